@@ -246,6 +246,11 @@ std::vector<std::string> palabras(std::string_view linea, size_t numero) {
   return r;
 }
 
+// A name word: a quoted one loses its marker.
+std::string nombre_de(const std::string& palabra) {
+  return !palabra.empty() && palabra[0] == '"' ? palabra.substr(1) : palabra;
+}
+
 template <typename T>
 std::optional<T> numero(std::string_view palabra) {
   T valor{};
@@ -322,21 +327,22 @@ ConstructorModulo desde_texto(std::string_view texto) {
       m.cadena(std::string_view(w[1]).substr(1));
     } else if (clave == "global") {
       exigir(2);
-      m.global(w[1]);
+      m.global(nombre_de(w[1]));
     } else if (clave == "funcion") {
       exigir(4);
       const auto p = numero<uint32_t>(w[2]);
       const auto l = numero<uint32_t>(w[3]);
       if (!p || !l) error_texto(numero_linea, "funcion NOMBRE PARAMETROS LOCALES");
-      if (por_nombre.count(w[1])) error_texto(numero_linea, "funcion repetida " + w[1]);
-      actual = m.funcion(w[1], *p, *l);
-      por_nombre[w[1]] = *actual;
+      const std::string nombre = nombre_de(w[1]);
+      if (por_nombre.count(nombre)) error_texto(numero_linea, "funcion repetida " + nombre);
+      actual = m.funcion(nombre, *p, *l);
+      por_nombre[nombre] = *actual;
     } else if (clave == "principal") {
       if (w.size() != 2 && w.size() != 3) error_texto(numero_linea, "principal LOCALES [NOMBRE]");
       const auto l = numero<uint32_t>(w[1]);
       if (!l) error_texto(numero_linea, "principal LOCALES [NOMBRE]");
       m.principal().locales = *l;
-      if (w.size() == 3) m.principal().nombre = w[2];
+      if (w.size() == 3) m.principal().nombre = nombre_de(w[2]);
       por_nombre[m.principal().nombre] = 0;
       actual = 0;
     } else if (clave.size() > 2 && clave.front() == '@' && clave.back() == ':') {

@@ -24,7 +24,7 @@
 //   entero -7            # constant 0
 //   real 2.5             # constant 1 (also: real_bits 0x7FF0000000000000)
 //   cadena "hola\n"      # constant 2 (escapes \n \t \r \0 \\ \" \xHH)
-//   global contador
+//   global contador      # names may also be quoted: global "a b"
 //   funcion doble 1 1    # name, parametros, locales: function 1
 //     LOAD_LOCAL 0
 //     DUP

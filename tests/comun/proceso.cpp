@@ -15,7 +15,7 @@
 
 namespace zovezodid::prueba {
 
-ResultadoProceso ejecutar(const std::vector<std::string>& argv) {
+ResultadoProceso ejecutar(const std::vector<std::string>& argv, const std::string& directorio) {
   int tubo_salida[2], tubo_error[2];
   if (::pipe2(tubo_salida, O_CLOEXEC) != 0 || ::pipe2(tubo_error, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
@@ -29,6 +29,7 @@ ResultadoProceso ejecutar(const std::vector<std::string>& argv) {
     ::dup2(nulo, 0);
     ::dup2(tubo_salida[1], 1);
     ::dup2(tubo_error[1], 2);
+    if (!directorio.empty() && ::chdir(directorio.c_str()) != 0) _exit(126);
     ::execv(args[0], args.data());
     _exit(127);
   }
@@ -77,9 +78,11 @@ DirectorioTemporal::~DirectorioTemporal() {
 
 std::string DirectorioTemporal::en(const std::string& nombre) const { return ruta_ + "/" + nombre; }
 
-std::vector<std::string> DirectorioTemporal::nombres() const {
+std::vector<std::string> DirectorioTemporal::nombres() const { return nombres_en(ruta_); }
+
+std::vector<std::string> nombres_en(const std::string& directorio) {
   std::vector<std::string> r;
-  for (const auto& e : std::filesystem::directory_iterator(ruta_))
+  for (const auto& e : std::filesystem::directory_iterator(directorio))
     r.push_back(e.path().filename().string());
   std::sort(r.begin(), r.end());
   return r;

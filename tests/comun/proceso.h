@@ -14,9 +14,9 @@ struct ResultadoProceso {
   std::string error;    // everything written to standard error
 };
 
-// Runs argv[0] with the arguments argv[1..] (no shell), standard input
-// closed, and waits for it.
-ResultadoProceso ejecutar(const std::vector<std::string>& argv);
+// Runs argv[0] with the arguments argv[1..] (no shell), standard input from
+// /dev/null, in directorio when it is not empty, and waits for it.
+ResultadoProceso ejecutar(const std::vector<std::string>& argv, const std::string& directorio = "");
 
 // A new empty directory, removed with its content on destruction.
 class DirectorioTemporal {
@@ -35,6 +35,9 @@ class DirectorioTemporal {
  private:
   std::string ruta_;
 };
+
+// The names in a directory, sorted.
+std::vector<std::string> nombres_en(const std::string& directorio);
 
 // Whole-file helpers; a failure throws std::runtime_error.
 void escribir_archivo(const std::string& ruta, const std::string& datos);
