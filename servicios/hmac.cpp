@@ -1,5 +1,6 @@
 #include "servicios/hmac.h"
 
+#include "servicios/codigos.h"
 #include "servicios/sha256.h"
 
 namespace servicios {
@@ -7,7 +8,7 @@ namespace servicios {
 Resultado<std::string> hmac_sha256(std::string_view clave, std::string_view mensaje) {
   if (static_cast<int64_t>(clave.size()) > kLimiteHmac ||
       static_cast<int64_t>(mensaje.size()) > kLimiteHmac)
-    return {.codigo = -22};
+    return {.codigo = kEntradaInvalida};
   std::string resumida;
   if (clave.size() > 64) {
     resumida = sha256_texto(clave).valor;
@@ -25,7 +26,7 @@ Resultado<std::string> hmac_sha256(std::string_view clave, std::string_view mens
 }
 
 Resultado<std::string> hmac_sha256_texto(ValorTexto clave, ValorTexto mensaje) {
-  if (!clave || !mensaje) return {.codigo = -22};
+  if (!clave || !mensaje) return {.codigo = kEntradaInvalida};
   return hmac_sha256(*clave, *mensaje);
 }
 
@@ -34,7 +35,7 @@ Resultado<std::string> hkdf_expandir(std::string_view clave_seudoaleatoria,
   if (clave_seudoaleatoria.size() != 32 ||
       static_cast<int64_t>(informacion.size()) > kLimiteInfoHkdf || longitud < 0 ||
       longitud > kLimiteSalidaHkdf)
-    return {.codigo = -22};
+    return {.codigo = kEntradaInvalida};
   std::string salida, anterior;
   for (int contador = 1; static_cast<int64_t>(salida.size()) < longitud; ++contador) {
     std::string mensaje = anterior;

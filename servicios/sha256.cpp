@@ -1,5 +1,6 @@
 #include "servicios/sha256.h"
 
+#include "servicios/codigos.h"
 #include "servicios/sha256_compresion.h"
 
 namespace servicios {
@@ -50,7 +51,7 @@ void sha256_bloque(std::array<uint32_t, 8>& estado, std::array<uint32_t, 64>& pr
 }
 
 Resultado<std::string> sha256_texto(std::string_view texto) {
-  if (static_cast<int64_t>(texto.size()) > kLimiteTextoSha256) return {.codigo = -22};
+  if (static_cast<int64_t>(texto.size()) > kLimiteTextoSha256) return {.codigo = kEntradaInvalida};
   Sha256 h;
   h.agregar(reinterpret_cast<const unsigned char*>(texto.data()), texto.size());
   auto crudo = h.terminar();
@@ -58,7 +59,7 @@ Resultado<std::string> sha256_texto(std::string_view texto) {
 }
 
 Resultado<std::string> hex_minusculas(std::string_view texto) {
-  if (static_cast<int64_t>(texto.size()) > kLimiteHex) return {.codigo = -22};
+  if (static_cast<int64_t>(texto.size()) > kLimiteHex) return {.codigo = kEntradaInvalida};
   static constexpr char kCifras[] = "0123456789abcdef";
   std::string s;
   s.reserve(texto.size() * 2);

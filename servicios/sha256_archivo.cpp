@@ -1,4 +1,5 @@
 #include "servicios/sha256.h"
+#include "servicios/codigos.h"
 #include "servicios/sha256_compresion.h"
 #include "servicios/sistema_operativo.h"
 
@@ -21,7 +22,7 @@ Resultado<std::string> sha256_archivo(std::string_view ruta) {
     if (pieza.valor.empty()) break;
     total += static_cast<int64_t>(pieza.valor.size());
     if (total > kLimiteArchivoSha256) {
-      fallo = -22;
+      fallo = kEntradaInvalida;
       break;
     }
     h.agregar(reinterpret_cast<const unsigned char*>(pieza.valor.data()), pieza.valor.size());

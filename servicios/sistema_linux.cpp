@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "servicios/codigos.h"
 #include "servicios/fatal.h"
 #include "servicios/linea_de_ordenes.h"
 #include "servicios/utf8.h"
@@ -94,12 +95,12 @@ std::optional<std::string> SistemaLinux::hacer_w16b_entorno(std::string_view nom
 Resultado<std::string> SistemaLinux::hacer_w16c_cwd() {
   char* p = ::getcwd(nullptr, 0);
   if (p == nullptr) {
-    if (errno == ERANGE || errno == ENAMETOOLONG) return {.codigo = -122};
+    if (errno == ERANGE || errno == ENAMETOOLONG) return {.codigo = kDirectorioActualLargo};
     return {.codigo = menos_errno()};
   }
   std::string s(p);
   std::free(p);
-  if (s.size() > kMaxRuta) return {.codigo = -122};
+  if (s.size() > kMaxRuta) return {.codigo = kDirectorioActualLargo};
   return texto_del_sistema(std::move(s));
 }
 
@@ -129,7 +130,8 @@ Resultado<EstadoArchivo> SistemaLinux::hacer_w14b_estado(std::string_view ruta) 
   struct stat st;
   if (::lstat(c_str(ruta).c_str(), &st) != 0) return {.codigo = menos_errno()};
   bool regular = S_ISREG(st.st_mode), directorio = S_ISDIR(st.st_mode);
-  if ((!regular && !directorio) || st.st_size < 0 || st.st_mtim.tv_sec < 0) return {.codigo = -50};
+  if ((!regular && !directorio) || st.st_size < 0 || st.st_mtim.tv_sec < 0)
+    return {.codigo = kNoEsArchivoNiDirectorio};
   EstadoArchivo e;
   e.modo = (regular ? kTipoRegular : kTipoDirectorio) | (st.st_mode & kBitsPermiso);
   e.tamano = regular ? st.st_size : 0;
@@ -159,7 +161,7 @@ Resultado<std::vector<std::string>> SistemaLinux::hacer_w14c_listar(std::string_
     }
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     if (nombres.size() == kMaxNombres) {
-      codigo = -75;
+      codigo = kDemasiadosNombres;
       break;
     }
     if (!utf8_valido(e->d_name)) {
@@ -187,7 +189,7 @@ int64_t SistemaLinux::hacer_w15b_abrir(std::string_view ruta, int64_t modo) {
   };
   size_t libre = 3;
   while (libre < descriptores_.size() && descriptores_[libre] >= 0) ++libre;
-  if (libre == descriptores_.size()) return -4;
+  if (libre == descriptores_.size()) return kTablaLlena;
 
   // Non-blocking only while opening, so that a FIFO cannot hang the call.
   int fd = ::open(c_str(ruta).c_str(), kBanderas[modo] | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
@@ -197,7 +199,7 @@ int64_t SistemaLinux::hacer_w15b_abrir(std::string_view ruta, int64_t modo) {
   if (::fstat(fd, &st) != 0)
     codigo = menos_errno();
   else if (!S_ISREG(st.st_mode))
-    codigo = -50;
+    codigo = kNoEsArchivoRegular;
   else {
     int banderas = ::fcntl(fd, F_GETFL);
     if (banderas < 0 || ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK) != 0) codigo = menos_errno();
@@ -212,7 +214,7 @@ int64_t SistemaLinux::hacer_w15b_abrir(std::string_view ruta, int64_t modo) {
 
 int64_t SistemaLinux::hacer_w15b_cerrar(int64_t descriptor) {
   int fd = real(descriptor);
-  if (fd < 0) return -6;
+  if (fd < 0) return kDescriptorInvalido;
   // Linux releases the descriptor even when close reports an error, so the
   // number is free again either way.
   descriptores_[descriptor] = -1;
@@ -221,7 +223,7 @@ int64_t SistemaLinux::hacer_w15b_cerrar(int64_t descriptor) {
 
 Resultado<std::string> SistemaLinux::hacer_w15c_leer(int64_t descriptor, int64_t maximo) {
   int fd = real(descriptor);
-  if (fd < 0) return {.codigo = -6};
+  if (fd < 0) return {.codigo = kDescriptorInvalido};
   std::string datos(static_cast<size_t>(maximo), '\0');
   ssize_t n;
   do {
@@ -234,7 +236,7 @@ Resultado<std::string> SistemaLinux::hacer_w15c_leer(int64_t descriptor, int64_t
 
 int64_t SistemaLinux::hacer_w15c_escribir(int64_t descriptor, std::string_view datos) {
   int fd = real(descriptor);
-  if (fd < 0) return -6;
+  if (fd < 0) return kDescriptorInvalido;
   ssize_t n;
   do {
     n = ::write(fd, datos.data(), datos.size());
@@ -244,23 +246,24 @@ int64_t SistemaLinux::hacer_w15c_escribir(int64_t descriptor, std::string_view d
 
 int64_t SistemaLinux::hacer_w15d_sincronizar(int64_t descriptor) {
   int fd = real(descriptor);
-  if (fd < 0) return -6;
+  if (fd < 0) return kDescriptorInvalido;
   return ::fsync(fd) == 0 ? 0 : menos_errno();
 }
 
 int64_t SistemaLinux::hacer_w17b_iniciar17(std::string_view programa,
                                            const std::vector<std::string>& argumentos,
                                            const Descriptores& descriptores) {
-  if (unidades_linea_de_ordenes(programa, argumentos) > kMaxLineaDeOrdenes) return -206;
+  if (unidades_linea_de_ordenes(programa, argumentos) > kMaxLineaDeOrdenes)
+    return kLineaDeOrdenesLarga;
 
   size_t entrada = 0;
   while (entrada < hijos_.size() && hijos_[entrada] != 0) ++entrada;
-  if (entrada == hijos_.size()) return -4;
+  if (entrada == hijos_.size()) return kTablaLlena;
 
   int reales[3];
   for (int pos = 0; pos < 3; ++pos) {
     int fd = real(descriptores[pos] == -1 ? pos : descriptores[pos]);
-    if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return -6;
+    if (fd < 0 || ::fcntl(fd, F_GETFD) < 0) return kDescriptorInvalido;
     reales[pos] = fd;
   }
 
@@ -301,7 +304,7 @@ int64_t SistemaLinux::hacer_w17b_iniciar17(std::string_view programa,
 int64_t SistemaLinux::hacer_w17b_esperar17(int64_t pid) {
   size_t entrada = 0;
   while (entrada < hijos_.size() && static_cast<int64_t>(hijos_[entrada]) != pid) ++entrada;
-  if (entrada == hijos_.size()) return -6;
+  if (entrada == hijos_.size()) return kDescriptorInvalido;
   int estado;
   pid_t r;
   do {

@@ -169,3 +169,7 @@ TEST(Sha256Bloque, ElBloqueDeAbcDaSuDigest) {
   for (uint32_t w : estado) crudo += bytes_be32(w);
   EXPECT_EQ(hex(crudo), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
+
+TEST(Sha256Compresor, SeEligenLasExtensionesCuandoElProcesadorLasTiene) {
+  EXPECT_EQ(compresor_elegido(), hay_extensiones_sha() ? comprimir_con_extensiones : comprimir_portable);
+}
