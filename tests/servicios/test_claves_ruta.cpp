@@ -125,3 +125,10 @@ TEST(DirectorioAbsolutoValido, Tabla) {
     EXPECT_EQ(directorio_absoluto_valido(c.directorio, c.extension), c.valido)
         << c.directorio.value_or("<no texto>").substr(0, 40) << " " << c.extension;
 }
+
+// How a caller hands the answer of w16c_cwd on: a failure is not a text.
+TEST(ResolverRuta, UnDirectorioActualFallidoNoEsTexto) {
+  Resultado<std::string> fallido{.codigo = -2}, bueno{.valor = "/home/u"};
+  EXPECT_EQ(resolver_ruta(texto_de(fallido), "/tmp/a.quir", L), "");
+  EXPECT_EQ(resolver_ruta(texto_de(bueno), "a.quir", L), "/home/u/a.quir");
+}
