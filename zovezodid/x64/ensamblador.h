@@ -120,6 +120,11 @@ struct Operando {
   int64_t imm = 0;
 };
 
+// Whether the form's immediate, if it has one, holds the operand's value
+// (below 64 bits a value may also be written unsigned: 0xFFFFFFFF is a
+// 32-bit -1; immediates narrower than the operation are sign extended).
+bool admite_operandos(const Forma& f, const Operando* ops);
+
 namespace detalle {
 
 template <class T> struct es_mem : std::false_type {};
