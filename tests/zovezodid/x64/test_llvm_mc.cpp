@@ -326,6 +326,16 @@ std::vector<Grupo> grupos_de_las_plantillas() {
                     "cmp edx, 3; {disp32} jne L; call L; cmp rax, 0; {disp32} jmp L; cmp rcx, rax; setne al;"
                     "movzx eax, al; mov edx, 1; push rdx; push rax",
                     [](BufferCodigo& b) { x64_comparacion(b, 18, 1); }));
+  g.push_back(grupo("x64_comparacion 19",
+                    "pop rax; pop rdx; pop rcx; pop r8; cmp edx, r8d; {disp32} jne L;"
+                    "cmp edx, 3; {disp32} jne L; call L; cmp rax, 0; {disp32} jmp L; cmp edx, 2; {disp32} jne L;"
+                    "cmp rcx, rax; setl al; movzx eax, al; mov edx, 1; push rdx; push rax",
+                    [](BufferCodigo& b) { x64_comparacion(b, 19, 1); }));
+  g.push_back(grupo("x64_suma 10",
+                    "cmp qword ptr [rsp + 8], 3; {disp32} je L; pop rax; pop rdx; pop rcx; pop r8; cmp edx, 2;"
+                    "{disp32} jne L; cmp r8d, 2; {disp32} jne L; add rax, rcx; {disp32} jo L; mov edx, 2; push rdx;"
+                    "push rax; {disp32} jmp L; call L; =48 81 C4 20 00 00 00; push rdx; push rax",
+                    [](BufferCodigo& b) { x64_suma(b, 10, 1); }));
   g.push_back(grupo("x64_aritmetica_real 13 (real path)",
                     "cmp qword ptr [rsp + 8], 5; {disp32} jne L; mov edi, 13; call L; =48 81 C4 20 00 00 00;"
                     "push rdx; push rax; {disp32} jmp L",
@@ -350,6 +360,11 @@ std::vector<Grupo> grupos_de_las_plantillas() {
                     "cmp qword ptr [rsp + 8], 3; {disp32} jne L; call L; add rsp, 16; mov edx, 5; push rdx; push rax;"
                     "{disp32} jmp L; call L; =48 81 C4 10 00 00 00; push rdx; push rax",
                     [enlace](BufferCodigo& b) { nativa_linea_ruta(b, 20, 1, enlace); }));
+  std::string tipo = "pop rax; pop rdx;";
+  for (int k = 0; k < 7; ++k) tipo += "cmp edx, " + std::to_string(k) + "; {disp32} je L;";
+  tipo += "{disp32} jmp L;";
+  for (int k = 0; k < 7; ++k) tipo += "lea rax, [rip + L]; mov edx, 3; push rdx; push rax; {disp32} jmp L;";
+  g.push_back(grupo("native 4", tipo, [enlace](BufferCodigo& b) { nativa_linea_ruta(b, 4, 1, enlace); }));
   return g;
 }
 
