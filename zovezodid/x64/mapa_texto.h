@@ -3,11 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "zovezodid/fallo.h"
 
 namespace zovezodid {
 
@@ -38,14 +39,15 @@ class MapaTexto {
   }
   size_t count(std::string_view clave) const { return find(clave) == end() ? 0 : 1; }
   bool contains(std::string_view clave) const { return count(clave) != 0; }
+  // The value of a key that must be present; an absent key ends the run.
   V& at(std::string_view clave) {
     auto i = find(clave);
-    if (i == end()) throw std::out_of_range("MapaTexto::at");
+    if (i == end()) fatal();
     return i->second;
   }
   const V& at(std::string_view clave) const {
     auto i = find(clave);
-    if (i == end()) throw std::out_of_range("MapaTexto::at");
+    if (i == end()) fatal();
     return i->second;
   }
 
