@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "zovezodid/pcode/opcodes.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
 
@@ -11,11 +12,6 @@ using namespace std::string_literals;
 
 namespace {
 
-// The opcodes these templates tell apart.
-constexpr int64_t kAdd = 10, kSub = 11, kMul = 12, kDiv = 13, kMod = 14, kNeg = 15;
-constexpr int64_t kEq = 17, kNe = 18, kLt = 19, kLe = 20, kGt = 21;
-constexpr int64_t kBand = 23, kBor = 24, kBxor = 25, kShl = 27;
-
 std::string local(const char* tipo, int64_t ip, const char* sufijo) {
   return tipo + std::to_string(ip) + sufijo;
 }
@@ -23,11 +19,11 @@ std::string local(const char* tipo, int64_t ip, const char* sufijo) {
 // Condition of the setcc of each comparison; GE for any other opcode.
 int64_t condicion(int64_t op) {
   switch (op) {
-    case kEq: return 4;
-    case kNe: return 5;
-    case kLt: return 12;
-    case kLe: return 14;
-    case kGt: return 15;
+    case EQ: return 4;
+    case NE: return 5;
+    case LT: return 12;
+    case LE: return 14;
+    case GT: return 15;
     default: return 13;
   }
 }
@@ -38,14 +34,14 @@ void division(BufferCodigo& buffer, int64_t op, int64_t ip) {
   x64_rel32(buffer, "\x48\x85\xC0\x0F\x84", "fatal");                  // test rax,rax; je fatal
   x64_rel32(buffer, "\x48\x83\xF8\xFF\x0F\x85", normal);               // cmp rax,-1; jne normal
   x64_rel32(buffer, "\x49\xB8\x00\x00\x00\x00\x00\x00\x00\x80\x4C\x39\xC1\x0F\x85"s, normal);
-  if (op == kDiv) {
+  if (op == DIV) {
     x64_jmp(buffer, "fatal");
   } else {
     x64_rel32(buffer, "\x31\xC0\xE9", fin);  // xor eax,eax; jmp fin
   }
   x64_etiqueta(buffer, normal);
   // mov rbx,rax; mov rax,rcx; cqo; idiv rbx
-  x64_emitir(buffer, op == kDiv ? "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB"
+  x64_emitir(buffer, op == DIV ? "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB"
                                 : "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB\x48\x89\xD0");
   x64_etiqueta(buffer, fin);
 }
@@ -79,24 +75,24 @@ void x64_aritmetica_entera(BufferCodigo& buffer, int64_t op, int64_t ip) {
   x64_exigir_entero(buffer);
   x64_rel32(buffer, "\x41\x83\xF8\x02\x0F\x85", "fatal");  // cmp r8d,2; jne fatal
   switch (op) {
-    case kAdd: x64_rel32(buffer, "\x48\x01\xC8\x0F\x80", "fatal"); break;
-    case kSub: x64_rel32(buffer, "\x48\x29\xC1\x48\x89\xC8\x0F\x80", "fatal"); break;
-    case kMul: x64_rel32(buffer, "\x48\x0F\xAF\xC1\x0F\x80", "fatal"); break;
-    case kDiv: case kMod: division(buffer, op, ip); break;
-    case kBand: x64_emitir(buffer, "\x48\x21\xC8"); break;
-    case kBor: x64_emitir(buffer, "\x48\x09\xC8"); break;
-    case kBxor: x64_emitir(buffer, "\x48\x31\xC8"); break;
+    case ADD: x64_rel32(buffer, "\x48\x01\xC8\x0F\x80", "fatal"); break;
+    case SUB: x64_rel32(buffer, "\x48\x29\xC1\x48\x89\xC8\x0F\x80", "fatal"); break;
+    case MUL: x64_rel32(buffer, "\x48\x0F\xAF\xC1\x0F\x80", "fatal"); break;
+    case DIV: case MOD: division(buffer, op, ip); break;
+    case BAND: x64_emitir(buffer, "\x48\x21\xC8"); break;
+    case BOR: x64_emitir(buffer, "\x48\x09\xC8"); break;
+    case BXOR: x64_emitir(buffer, "\x48\x31\xC8"); break;
     default:
       // cmp rax,63; ja fatal; xchg rcx,rax; shl or shr rax,cl
       x64_rel32(buffer, "\x48\x83\xF8\x3F\x0F\x87", "fatal");
-      x64_emitir(buffer, op == kShl ? "\x48\x91\x48\xD3\xE0" : "\x48\x91\x48\xD3\xE8");
+      x64_emitir(buffer, op == SHL ? "\x48\x91\x48\xD3\xE0" : "\x48\x91\x48\xD3\xE8");
       break;
   }
   x64_emitir(buffer, "\xBA\x02\x00\x00\x00\x52\x50"s);
 }
 
 void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  if (op != kAdd) {
+  if (op != ADD) {
     x64_aritmetica_entera(buffer, op, ip);
     return;
   }
@@ -116,12 +112,12 @@ void x64_aritmetica_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
 
 void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   const std::string l = "cmp:" + std::to_string(ip);
-  const bool igualdad = op == kEq || op == kNe;
+  const bool igualdad = op == EQ || op == NE;
   x64_pop_par(buffer);
   x64_emitir(buffer, "\x44\x39\xC2");  // cmp edx,r8d
   if (igualdad) {
     x64_rel32(buffer, "\x0F\x84", l + ":mismo");
-    x64_mov_rax(buffer, op == kNe ? 1 : 0);
+    x64_mov_rax(buffer, op == NE ? 1 : 0);
     x64_jmp(buffer, l + ":resultado");
     x64_etiqueta(buffer, l + ":mismo");
   } else {
@@ -146,7 +142,7 @@ void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
 void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   const std::string l_otro = local("real:neg:", ip, ":otro");
   const std::string l_fin = local("real:neg:", ip, ":fin");
-  if (op == kNeg) {
+  if (op == NEG) {
     x64_rel32(buffer, kTagDerechoReal, l_otro);
     x64_llamar_runtime(buffer, "xreal_neg", 1);
     x64_jmp(buffer, l_fin);
@@ -154,13 +150,13 @@ void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   }
   x64_pop_valor(buffer);
   x64_exigir_entero(buffer);
-  if (op == kNeg) {
+  if (op == NEG) {
     x64_rel32(buffer, "\x48\xF7\xD8\x0F\x80", "fatal");  // neg rax; jo fatal
   } else {
     x64_emitir(buffer, "\x48\xF7\xD0");  // not rax
   }
   x64_push_valor(buffer);
-  if (op == kNeg) x64_etiqueta(buffer, l_fin);
+  if (op == NEG) x64_etiqueta(buffer, l_fin);
 }
 
 }  // namespace zovezodid

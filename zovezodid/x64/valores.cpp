@@ -1,16 +1,9 @@
 #include "zovezodid/x64/valores.h"
 
+#include "zovezodid/pcode/opcodes.h"
 #include "zovezodid/x64/codificadores.h"
 
 namespace zovezodid {
-
-namespace {
-
-constexpr int64_t kLoadLocal = 6;
-constexpr int64_t kStoreLocal = 7;
-constexpr int64_t kLoadGlobal = 8;
-
-}  // namespace
 
 std::string registro_literal(std::string_view texto) {
   std::string r = bytes_le64(static_cast<int64_t>(texto.size()));
@@ -29,13 +22,13 @@ void x64_push_cadena(BufferCodigo& buffer, std::string_view texto) {
 }
 
 void x64_variable(BufferCodigo& buffer, int64_t opcode, int64_t k) {
-  const bool local = opcode == kLoadLocal || opcode == kStoreLocal;
+  const bool local = opcode == LOAD_LOCAL || opcode == STORE_LOCAL;
   const int64_t d = local ? -16 * (k + 1) : 16 * k;
   const char prefijo = local ? '\x48' : '\x49';
   const char modrm_rax = local ? '\x85' : '\x87';
   const char modrm_rdx = local ? '\x95' : '\x97';
   auto acceso = [&](char op, char modrm, int64_t desp) { return std::string{prefijo, op, modrm} + bytes_le32(desp); };
-  if (opcode == kLoadLocal || opcode == kLoadGlobal) {
+  if (opcode == LOAD_LOCAL || opcode == LOAD_GLOBAL) {
     x64_emitir(buffer, acceso('\x8B', modrm_rax, d) + acceso('\x8B', modrm_rdx, d + 8));
     x64_push_valor(buffer);
   } else {
