@@ -114,7 +114,7 @@ constexpr ImportacionTardia kSockets110[] = {
     {{"getsockopt", con_getsockopt, 4048}, true},
 };
 
-// Offsets of the step-2 lookup copy of the socket table (first row that holds).
+// Offset of the lookup copy of the IPv4 socket table (the first row that holds).
 struct Ubicacion {
   Condicion condicion;
   int64_t desplazamiento;
@@ -149,7 +149,7 @@ int64_t nombre_socket(const BanderasUso& b, size_t i) {
 
 int64_t longitud(const std::string& s) { return static_cast<int64_t>(s.size()); }
 
-// Step 1: extended directory and the second KERNEL32.dll table.
+// The extended directory and the second KERNEL32.dll table.
 EstadoIdata directorio_extendido(EstadoIdata e, const BanderasUso& b) {
   std::string directorio = e.idata.substr(0, 60);
   directorio += pe_descriptor_importacion(kRvaIdata + kBusquedaProcesos, kRvaIdata + kNombreKernel32,
@@ -193,7 +193,7 @@ std::vector<int64_t> nombres_sockets(const BanderasUso& b, std::vector<Elemento>
   return nombres;
 }
 
-// Step 2: WS2_32.dll socket table.
+// The IPv4 WS2_32.dll socket table.
 EstadoIdata tabla_sockets(EstadoIdata e, const BanderasUso& b) {
   std::vector<Elemento> elementos;
   const std::string tabla = tabla_importacion(nombres_sockets(b, elementos));
@@ -209,10 +209,10 @@ EstadoIdata tabla_sockets(EstadoIdata e, const BanderasUso& b) {
   return e;
 }
 
-// Step 3: the 1.10 socket tables, slots 0 to 13 again and the late imports.
+// The 1.10 socket tables: slots 0 to 13 again and the late imports.
 EstadoIdata tablas_sockets_110(EstadoIdata e, const BanderasUso& b) {
   std::vector<Elemento> elementos;
-  std::vector<Elemento> ya_escritos;  // hint/names that step 2 placed
+  std::vector<Elemento> ya_escritos;  // hint/names of slots 0 to 13, already placed
   std::vector<int64_t> nombres = nombres_sockets(b, ya_escritos);
   const int64_t desplazamiento = b.usa_getsockopt ? 8 : 0;
   for (const ImportacionTardia& t : kSockets110) {
