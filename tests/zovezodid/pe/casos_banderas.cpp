@@ -86,8 +86,12 @@ std::vector<CasoBanderas> casos_representativos() {
       {"tuberias", con([](BanderasUso& b) { b.usa_tuberias = true; })},
       {"senales", con([](BanderasUso& b) { b.usa_senales = true; })},
       {"sockets", con([](BanderasUso& b) { b.usa_sockets = true; })},
+      {"connect", con([](BanderasUso& b) { b.usa_sockets = b.usa_connect = true; })},
+      {"bind", con([](BanderasUso& b) { b.usa_sockets = b.usa_bind = true; })},
+      {"listen", con([](BanderasUso& b) { b.usa_sockets = b.usa_connect = b.usa_listen = true; })},
       {"accept", con([](BanderasUso& b) { b.usa_sockets = b.usa_accept = true; })},
       {"send", con([](BanderasUso& b) { b.usa_sockets = b.usa_send = true; })},
+      {"recv", con([](BanderasUso& b) { b.usa_sockets = b.usa_recv = true; })},
       {"sendto", con([](BanderasUso& b) { b.usa_sockets = b.usa_recv = b.usa_sendto = true; })},
       {"recvfrom", con(ipv4)},
       {"sockets_110", con(s110)},
@@ -95,12 +99,27 @@ std::vector<CasoBanderas> casos_representativos() {
          s110(b);
          b.usa_espera_sockets = true;
        })},
+      {"no_bloqueante", con([s110](BanderasUso& b) {
+         s110(b);
+         b.usa_no_bloqueante = true;
+       })},
+      {"shutdown", con([s110](BanderasUso& b) {
+         s110(b);
+         b.usa_shutdown = true;
+       })},
       {"getsockopt", con([s110](BanderasUso& b) {
          s110(b);
          b.usa_getsockopt = true;
        })},
       {"permisos", con([](BanderasUso& b) { b.usa_permisos_ruta = true; })},
       {"procesos_permisos", con([](BanderasUso& b) { b.usa_procesos = b.usa_permisos_ruta = true; })},
+      {"send_permisos", con([](BanderasUso& b) {
+         b.usa_sockets = b.usa_send = b.usa_permisos_ruta = true;
+       })},
+      {"espera_permisos", con([s110](BanderasUso& b) {
+         s110(b);
+         b.usa_espera_sockets = b.usa_permisos_ruta = true;
+       })},
       {"todo", con([s110](BanderasUso& b) {
          s110(b);
          b.usa_procesos = b.arena_128 = b.usa_tuberias = b.usa_senales = b.usa_espera_sockets =
