@@ -1,11 +1,10 @@
 #include "zovezodid/pe/disposicion.h"
 
 #include "zovezodid/fallo.h"
-#include "zovezodid/pe/bytes_le.h"
+#include "zovezodid/x64/bytes_le.h"
 
 namespace zovezodid {
 
-using pe::bytes_le32;
 
 namespace {
 

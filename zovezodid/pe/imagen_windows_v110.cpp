@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "zovezodid/fallo.h"
-#include "zovezodid/pe/bytes_le.h"
+#include "zovezodid/x64/bytes_le.h"
 #include "zovezodid/pe/disposicion.h"
 #include "zovezodid/pe/elementos.h"
 #include "zovezodid/pe/idata.h"
@@ -15,9 +15,6 @@ namespace zovezodid {
 
 namespace {
 
-using pe::bytes_le16;
-using pe::bytes_le32;
-using pe::bytes_le64;
 
 constexpr int64_t kLimiteCodigo = 0x400000;
 constexpr int64_t kRvaTexto = 0x1000;

@@ -1,7 +1,7 @@
 #include <initializer_list>
 
 #include "zovezodid/fallo.h"
-#include "zovezodid/pe/bytes_le.h"
+#include "zovezodid/x64/bytes_le.h"
 #include "zovezodid/pe/disposicion.h"
 #include "zovezodid/pe/parches.h"
 #include "zovezodid/pe/piezas_importacion.h"
@@ -36,8 +36,8 @@ std::string pe_parche_permisos(std::string_view idata, int64_t rva_directorio,
   if (idata.substr(164, 21) != pe::entrada_nombre("SetFileAttributesW"))
     wsys_fail("PE permisos: nombre antiguo");
   if (!ceros(idata, 185, 208)) wsys_fail("PE permisos: nombre ocupado");
-  if (idata.substr(400, 8) != pe::bytes_le64(entrada_antigua) ||
-      idata.substr(1296, 8) != pe::bytes_le64(entrada_antigua))
+  if (idata.substr(400, 8) != bytes_le64(entrada_antigua) ||
+      idata.substr(1296, 8) != bytes_le64(entrada_antigua))
     wsys_fail("PE permisos: IAT anterior");
   if (!ceros(idata, 1984, 2048)) wsys_fail("PE permisos: espacio ocupado");
 

@@ -1,6 +1,6 @@
 #include "zovezodid/pe/piezas_importacion.h"
 
-#include "zovezodid/pe/bytes_le.h"
+#include "zovezodid/x64/bytes_le.h"
 
 namespace zovezodid::pe {
 

@@ -2,15 +2,12 @@
 
 #include <string>
 
-#include "zovezodid/pe/bytes_le.h"
+#include "zovezodid/x64/bytes_le.h"
 #include "zovezodid/pe/disposicion.h"
 
 namespace {
 
 using namespace zovezodid;
-using pe::bytes_le16;
-using pe::bytes_le32;
-using pe::bytes_le64;
 
 std::string b(std::initializer_list<unsigned char> bytes) {
   return std::string(bytes.begin(), bytes.end());
