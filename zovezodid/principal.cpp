@@ -1,12 +1,161 @@
 #include "zovezodid/principal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <new>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "zovezodid/fallo.h"
+#include "zovezodid/generador/generar_windows_v110.h"
+#include "zovezodid/pcode/cargador.h"
+#include "zovezodid/pcode/leer_modulo.h"
 
 namespace zovezodid {
 
+namespace {
+
+constexpr std::string_view USO = "uso: zovezodid entrada.zpc salida.exe [--arena-128]";
+constexpr std::string_view OPCION_ARENA = "--arena-128";
+constexpr size_t MAXIMO_ARGUMENTOS = 32767;
+constexpr size_t MAXIMO_RUTA = 4095;
+
+// Well-formed UTF-8 of scalar values only: no overlong forms, no surrogates,
+// nothing above U+10FFFF.
+bool utf8_valido(std::string_view texto) {
+  size_t i = 0;
+  while (i < texto.size()) {
+    const auto c = static_cast<unsigned char>(texto[i]);
+    size_t largo;
+    uint32_t punto;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      largo = 2;
+      punto = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      largo = 3;
+      punto = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      largo = 4;
+      punto = c & 0x07;
+    } else {
+      return false;
+    }
+    if (texto.size() - i < largo) return false;
+    for (size_t k = 1; k < largo; ++k) {
+      const auto s = static_cast<unsigned char>(texto[i + k]);
+      if ((s & 0xC0) != 0x80) return false;
+      punto = (punto << 6) | (s & 0x3F);
+    }
+    if ((largo == 3 && punto < 0x800) || (largo == 4 && punto < 0x10000)) return false;
+    if ((punto >= 0xD800 && punto <= 0xDFFF) || punto > 0x10FFFF) return false;
+    i += largo;
+  }
+  return true;
+}
+
+// A path the system may be given: 1 to 4095 bytes, no 0 byte, valid UTF-8.
+void exigir_ruta(std::string_view ruta) {
+  if (ruta.empty() || ruta.size() > MAXIMO_RUTA || ruta.find('\0') != std::string_view::npos ||
+      !utf8_valido(ruta))
+    fatal();
+}
+
+// The whole content of an existing file of at most MAXIMO_ARCHIVO_PCODE bytes.
+std::string leer_archivo(const std::string& ruta) {
+  exigir_ruta(ruta);
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fatal();
+  std::string datos(MAXIMO_ARCHIVO_PCODE + 1, '\0');
+  size_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, datos.data() + total, datos.size() - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fatal();
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+    if (total > MAXIMO_ARCHIVO_PCODE) fatal();
+  }
+  if (::close(fd) != 0) fatal();
+  datos.resize(total);
+  return datos;
+}
+
+bool escribir_todo(int fd, std::string_view datos) {
+  while (!datos.empty()) {
+    const ssize_t n = ::write(fd, datos.data(), datos.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || static_cast<size_t>(n) > datos.size()) return false;
+    datos.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Writes datos to a new file beside the path and renames it over the path
+// once it is complete, so that a failure leaves the path as it was. The
+// temporary file is removed on every failure.
+void escribir_archivo(const std::string& ruta, std::string_view datos) {
+  exigir_ruta(ruta);
+  const size_t barra = ruta.rfind('/');
+  const std::string directorio = barra == std::string::npos ? "" : ruta.substr(0, barra + 1);
+  const std::string nombre = barra == std::string::npos ? ruta : ruta.substr(barra + 1);
+  if (nombre.empty()) fatal();
+  int dir = AT_FDCWD;
+  if (!directorio.empty()) {
+    dir = ::open(directorio.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) fatal();
+  }
+  std::random_device azar;
+  std::string temporal;
+  int fd = -1;
+  for (int intento = 0; intento < 100 && fd < 0; ++intento) {
+    temporal = ".zovezodid-" + std::to_string(::getpid()) + "-" + std::to_string(azar());
+    fd = ::openat(dir, temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) fatal();
+  bool bien = escribir_todo(fd, datos);
+  bien = (::close(fd) == 0) && bien;
+  bien = bien && ::renameat(dir, temporal.c_str(), dir, nombre.c_str()) == 0;
+  if (!bien) {
+    ::unlinkat(dir, temporal.c_str(), 0);
+    fatal();
+  }
+  if (dir != AT_FDCWD) ::close(dir);
+}
+
+[[noreturn]] void sin_memoria() { fatal(); }
+
+}  // namespace
+
 void principal_zovezodid(int argc, char** argv) {
-  (void)argv;
-  if (argc - 1 != 2) wsys_fail("uso: zovezodid entrada.zpc salida.exe [--arena-128]");
+  std::set_new_handler(sin_memoria);
+  // argv[0] names the program and is not an argument.
+  std::vector<std::string> argumentos;
+  if (argc > 1) argumentos.assign(argv + 1, argv + argc);
+  if (argumentos.size() > MAXIMO_ARGUMENTOS) fatal();
+  for (const std::string& argumento : argumentos)
+    if (!utf8_valido(argumento)) fatal();
+
+  bool arena_128 = false;
+  if (argumentos.size() == 3) {
+    if (argumentos[2] != OPCION_ARENA) wsys_fail("opcion no soportada");
+    arena_128 = true;
+  } else if (argumentos.size() != 2) {
+    wsys_fail(USO);
+  }
+
+  const std::string entrada = leer_archivo(argumentos[0]);
+  ModuloPcode modulo = cargar_modulo_v110(entrada);
+  const std::string salida = generar_windows_v110(modulo, arena_128);
+  escribir_archivo(argumentos[1], salida);
 }
 
 }  // namespace zovezodid

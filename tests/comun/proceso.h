@@ -1,0 +1,47 @@
+#pragma once
+
+// Running a program as a child process and temporary directories, for tests.
+
+#include <string>
+#include <vector>
+
+namespace zovezodid::prueba {
+
+struct ResultadoProceso {
+  int estado = -1;      // exit status, or -1 when the child did not exit normally
+  int senal = 0;        // the signal that ended it, else 0
+  std::string salida;   // everything written to standard output
+  std::string error;    // everything written to standard error
+};
+
+// Runs argv[0] with the arguments argv[1..] (no shell), standard input from
+// /dev/null, in directorio when it is not empty, and waits for it.
+ResultadoProceso ejecutar(const std::vector<std::string>& argv, const std::string& directorio = "");
+
+// A new empty directory, removed with its content on destruction.
+class DirectorioTemporal {
+ public:
+  DirectorioTemporal();
+  ~DirectorioTemporal();
+  DirectorioTemporal(const DirectorioTemporal&) = delete;
+  DirectorioTemporal& operator=(const DirectorioTemporal&) = delete;
+
+  const std::string& ruta() const { return ruta_; }
+  // ruta() + "/" + nombre.
+  std::string en(const std::string& nombre) const;
+  // The names in the directory, sorted.
+  std::vector<std::string> nombres() const;
+
+ private:
+  std::string ruta_;
+};
+
+// The names in a directory, sorted.
+std::vector<std::string> nombres_en(const std::string& directorio);
+
+// Whole-file helpers; a failure throws std::runtime_error.
+void escribir_archivo(const std::string& ruta, const std::string& datos);
+std::string leer_archivo(const std::string& ruta);
+bool existe(const std::string& ruta);
+
+}  // namespace zovezodid::prueba

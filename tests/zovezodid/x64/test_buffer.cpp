@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tests/zovezodid/x64/hex.h"
+#include "zovezodid/x64/buffer.h"
+
+using namespace zovezodid;
+using prueba::de_hex;
+using prueba::hex;
+
+namespace {
+
+const char* const kPrefijo = "^Quivrena: error de ejecucion: backend x86-64: ";
+
+std::string fallo(const std::string& mensaje) { return kPrefijo + mensaje + "\n$"; }
+
+}  // namespace
+
+TEST(BytesLe, DosComplementoYBitsAltosDescartados) {
+  struct Caso {
+    std::string obtenido, esperado;
+  } casos[] = {
+      {bytes_le16(0x12345), "45 23"},
+      {bytes_le16(-1), "FF FF"},
+      {bytes_le32(-0x80000), "00 00 F8 FF"},
+      {bytes_le32(0x123456789), "89 67 45 23"},
+      {bytes_le32(-1), "FF FF FF FF"},
+      {bytes_le64(0), "00 00 00 00 00 00 00 00"},
+      {bytes_le64(-1), "FF FF FF FF FF FF FF FF"},
+      {bytes_le64(INT64_MIN), "00 00 00 00 00 00 00 80"},
+      {bytes_le64(0x0102030405060708), "08 07 06 05 04 03 02 01"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(hex(c.obtenido), c.esperado);
+}
+
+TEST(TablaBuffer, Cubetas) {
+  struct Caso {
+    std::string clave;
+    int cubeta;
+  } casos[] = {
+      {"fn:0", 70}, {"fatal", 31}, {"ip:0", 135}, {"dato:0", 88}, {"", 0}, {std::string(300, 'a'), 44},
+  };
+  for (const auto& c : casos) EXPECT_EQ(cubeta_buffer(c.clave), c.cubeta) << c.clave.size() << " bytes";
+  // Only the length and the last 16 bytes count.
+  EXPECT_EQ(cubeta_buffer("x" + std::string(16, 'q')), cubeta_buffer("y" + std::string(16, 'q')));
+  EXPECT_NE(cubeta_buffer("x" + std::string(15, 'q')), cubeta_buffer("y" + std::string(15, 'q')));
+}
+
+TEST(TablaBuffer, FormaDispersaUsaLaCubetaDeLaClave) {
+  BufferCodigo b = nuevo_buffer_codigo_disperso();
+  ASSERT_EQ(b.etiquetas.size(), 256u);
+  ASSERT_EQ(b.indice_datos.size(), 256u);
+  EXPECT_TRUE(b.disperso);
+  x64_etiqueta(b, "fatal");
+  EXPECT_EQ(b.etiquetas[31].count("fatal"), 1u);
+  EXPECT_EQ(&tabla_buffer(b, tabla_etiquetas, "fn:0"), &b.etiquetas[70]);
+  const std::string etiqueta = x64_dato(b, "ab");
+  EXPECT_EQ(tabla_buffer(b, tabla_indice_datos, "ab").at("ab"), etiqueta);
+  EXPECT_EQ(&tabla_buffer(b, tabla_indice_datos, "ab"), &b.indice_datos[cubeta_buffer("ab")]);
+}
+
+TEST(TablaBuffer, FormaPlanaUsaUnSoloMapa) {
+  BufferCodigo b = nuevo_buffer_codigo();
+  ASSERT_EQ(b.etiquetas.size(), 1u);
+  ASSERT_EQ(b.indice_datos.size(), 1u);
+  EXPECT_FALSE(b.disperso);
+  EXPECT_EQ(&tabla_buffer(b, tabla_etiquetas, "fn:0"), &b.etiquetas[0]);
+  EXPECT_EQ(&tabla_buffer(b, tabla_indice_datos, "x"), &b.indice_datos[0]);
+  x64_etiqueta(b, "fatal");
+  EXPECT_EQ(b.etiquetas[0].at("fatal"), 0);
+}
+
+// Everything below holds for both forms.
+class Buffer : public testing::TestWithParam<bool> {
+ protected:
+  BufferCodigo nuevo() const { return GetParam() ? nuevo_buffer_codigo_disperso() : nuevo_buffer_codigo(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Formas, Buffer, testing::Values(true, false),
+                         [](const auto& i) { return i.param ? "dispersa" : "plana"; });
+
+TEST_P(Buffer, EmitirAgregaUnaParteYAvanza) {
+  BufferCodigo b = nuevo();
+  x64_emitir(b, de_hex("90 90"));
+  x64_emitir(b, "");
+  x64_emitir(b, de_hex("C3"));
+  EXPECT_EQ(b.partes.size(), 3u);
+  EXPECT_EQ(b.posicion, 3);
+  EXPECT_EQ(hex(x64_ensamblar(b)), "90 90 C3");
+}
+
+TEST_P(Buffer, Rel32EsDosPartesYUnParche) {
+  BufferCodigo b = nuevo();
+  x64_emitir(b, de_hex("90"));
+  x64_rel32(b, de_hex("0F 84"), "destino");
+  ASSERT_EQ(b.partes.size(), 3u);
+  EXPECT_EQ(hex(b.partes[1]), "0F 84");
+  EXPECT_EQ(hex(b.partes[2]), "00 00 00 00");
+  ASSERT_EQ(b.parches.size(), 1u);
+  EXPECT_EQ(b.parches[0].indice_parte, 2u);
+  EXPECT_EQ(b.parches[0].fin_campo, 7);
+  EXPECT_EQ(b.parches[0].etiqueta, "destino");
+  EXPECT_EQ(b.posicion, 7);
+  x64_etiqueta(b, "destino");
+  EXPECT_EQ(hex(x64_ensamblar(b)), "90 0F 84 00 00 00 00");
+}
+
+TEST_P(Buffer, SaltoAlInicioDeSuPropiaInstruccion) {
+  BufferCodigo b = nuevo();
+  x64_emitir(b, de_hex("90 90"));
+  x64_etiqueta(b, "aqui");
+  x64_rel32(b, de_hex("E9"), "aqui");
+  EXPECT_EQ(hex(x64_ensamblar(b)), "90 90 E9 FB FF FF FF");
+}
+
+TEST_P(Buffer, EtiquetaAlFinalDelCodigo) {
+  BufferCodigo b = nuevo();
+  x64_rel32(b, de_hex("E8"), "fin");
+  x64_etiqueta(b, "fin");
+  EXPECT_EQ(hex(x64_ensamblar(b)), "E8 00 00 00 00");
+}
+
+TEST_P(Buffer, SinDatosElResultadoEsElCodigo) {
+  BufferCodigo b = nuevo();
+  x64_emitir(b, de_hex("48 31 C0"));
+  x64_etiqueta(b, "x");
+  x64_emitir(b, de_hex("C3"));
+  EXPECT_EQ(hex(x64_ensamblar(b)), "48 31 C0 C3");
+}
+
+TEST_P(Buffer, DatosInternadosEnOrdenDePrimerUso) {
+  BufferCodigo b = nuevo();
+  EXPECT_EQ(x64_dato(b, "uno"), "dato:0");
+  EXPECT_EQ(x64_dato(b, "dos"), "dato:1");
+  EXPECT_EQ(x64_dato(b, "uno"), "dato:0");
+  EXPECT_EQ(x64_dato(b, ""), "dato:2");
+  EXPECT_EQ(x64_dato(b, std::string("a\0b", 3)), "dato:3");
+  EXPECT_EQ(x64_dato(b, std::string("a\0c", 3)), "dato:4");
+  ASSERT_EQ(b.lista_datos.size(), 5u);
+  EXPECT_EQ(b.lista_datos[1].etiqueta, "dato:1");
+  EXPECT_EQ(b.lista_datos[1].bytes, "dos");
+  EXPECT_TRUE(b.partes.empty()) << "interning appends no code";
+}
+
+TEST_P(Buffer, DatosDetrasDelCodigoSinRelleno) {
+  BufferCodigo b = nuevo();
+  const std::string d0 = x64_dato(b, "AB");
+  x64_rel32(b, de_hex("48 8D 05"), x64_dato(b, "CDE"));
+  x64_rel32(b, de_hex("48 8D 05"), d0);
+  x64_emitir(b, de_hex("C3"));
+  // Code is 15 bytes; "AB" at 15, "CDE" at 17.
+  EXPECT_EQ(hex(x64_ensamblar(b)),
+            "48 8D 05 0A 00 00 00 "  // 17 - 7
+            "48 8D 05 01 00 00 00 "  // 15 - 14
+            "C3 41 42 43 44 45");
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "dato:0").at("dato:0"), 15);
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "dato:1").at("dato:1"), 17);
+}
+
+TEST_P(Buffer, SimboloPlantadoFueraDelCodigoYElUltimoGana) {
+  BufferCodigo b = nuevo();
+  x64_rel32(b, de_hex("FF 15"), "iat_exit");
+  plantar_simbolo(b, "iat_exit", 0x100);
+  plantar_simbolo(b, "iat_exit", 0x4000E0);
+  EXPECT_EQ(hex(x64_ensamblar(b)), "FF 15 DA 00 40 00");
+}
+
+TEST_P(Buffer, PlantarEscribiendoElMapaDeLaTabla) {
+  BufferCodigo b = nuevo();
+  x64_rel32(b, de_hex("E8"), "gc_meta");
+  tabla_buffer(b, tabla_etiquetas, "gc_meta")["gc_meta"] = 0x401040;
+  EXPECT_EQ(hex(x64_ensamblar(b)), "E8 3B 10 40 00");
+}
+
+TEST_P(Buffer, Rel32EnAmbosExtremosDelRango) {
+  for (int64_t d : {int64_t{INT32_MAX}, int64_t{INT32_MIN}}) {
+    BufferCodigo b = nuevo();
+    x64_rel32(b, de_hex("E9"), "lejos");
+    plantar_simbolo(b, "lejos", 5 + d);
+    EXPECT_EQ(x64_ensamblar(b).substr(1), bytes_le32(d)) << d;
+  }
+}
+
+TEST_P(Buffer, Rel32FueraDeRango) {
+  for (int64_t d : {int64_t{INT32_MAX} + 1, int64_t{INT32_MIN} - 1, int64_t{INT64_MIN}, int64_t{INT64_MAX}}) {
+    BufferCodigo b = nuevo();
+    x64_rel32(b, de_hex("E9"), "lejos");
+    plantar_simbolo(b, "lejos", d == INT64_MIN || d == INT64_MAX ? d : 5 + d);
+    EXPECT_EXIT(x64_ensamblar(b), testing::ExitedWithCode(1), fallo("rel32 fuera de rango")) << d;
+  }
+}
+
+TEST_P(Buffer, EtiquetaDuplicada) {
+  BufferCodigo b = nuevo();
+  x64_etiqueta(b, "fn:3");
+  EXPECT_EXIT(x64_etiqueta(b, "fn:3"), testing::ExitedWithCode(1), fallo("etiqueta duplicada: fn:3"));
+  plantar_simbolo(b, "iat_get", 0x4000D0);
+  EXPECT_EXIT(x64_etiqueta(b, "iat_get"), testing::ExitedWithCode(1), fallo("etiqueta duplicada: iat_get"));
+}
+
+TEST_P(Buffer, EtiquetaDeDatoContraSimboloPlantado) {
+  BufferCodigo b = nuevo();
+  x64_dato(b, "x");
+  plantar_simbolo(b, "dato:0", 7);
+  EXPECT_EXIT(x64_ensamblar(b), testing::ExitedWithCode(1), fallo("etiqueta duplicada: dato:0"));
+}
+
+TEST_P(Buffer, EtiquetaAusenteLaPrimeraEnOrdenDeCreacion) {
+  BufferCodigo b = nuevo();
+  x64_rel32(b, de_hex("E8"), "xh_concat");
+  x64_rel32(b, de_hex("E8"), "bien");
+  x64_rel32(b, de_hex("E8"), "xreal_bin");
+  x64_etiqueta(b, "bien");
+  EXPECT_EXIT(x64_ensamblar(b), testing::ExitedWithCode(1), fallo("etiqueta ausente: xh_concat"));
+}
+
+TEST(FallarBackend, Mensaje) {
+  EXPECT_EXIT(fallar_backend("condicion invalida"), testing::ExitedWithCode(1), fallo("condicion invalida"));
+}

@@ -1,0 +1,242 @@
+#include <array>
+#include <vector>
+
+#include "zovezodid/pe/disposicion.h"
+#include "zovezodid/pe/elementos.h"
+#include "zovezodid/pe/idata.h"
+#include "zovezodid/pe/piezas_importacion.h"
+
+namespace zovezodid {
+
+int64_t pe_iat_sockets(bool con_tablas_110) { return con_tablas_110 ? 3584 : 2720; }
+
+}  // namespace zovezodid
+
+namespace zovezodid::pe {
+
+namespace {
+
+using Condicion = bool (*)(const BanderasUso&);
+
+bool siempre(const BanderasUso&) { return true; }
+bool tuberias_o_senales(const BanderasUso& b) { return b.usa_tuberias || b.usa_senales; }
+bool senales(const BanderasUso& b) { return b.usa_senales; }
+bool desde_send(const BanderasUso& b) { return b.usa_send || b.usa_recv; }
+bool desde_accept(const BanderasUso& b) { return b.usa_accept || desde_send(b); }
+bool desde_listen(const BanderasUso& b) { return b.usa_listen || desde_accept(b); }
+bool desde_bind(const BanderasUso& b) { return b.usa_bind || desde_listen(b); }
+bool desde_connect(const BanderasUso& b) { return b.usa_connect || desde_bind(b); }
+bool recv(const BanderasUso& b) { return b.usa_recv; }
+bool sendto(const BanderasUso& b) { return b.usa_sendto; }
+bool recvfrom(const BanderasUso& b) { return b.usa_recvfrom; }
+bool desde_espera(const BanderasUso& b) {
+  return b.usa_espera_sockets || b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
+}
+bool desde_no_bloqueante(const BanderasUso& b) {
+  return b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
+}
+bool desde_shutdown(const BanderasUso& b) { return b.usa_shutdown || b.usa_getsockopt; }
+bool getsockopt(const BanderasUso& b) { return b.usa_getsockopt; }
+
+struct Importacion {
+  const char* funcion;
+  Condicion presente;
+  int64_t nombre;  // offset of its hint/name entry; 0: chosen by the flags
+};
+
+// Second KERNEL32.dll descriptor: address table at 2208, lookup table at 2304.
+constexpr int64_t kTablaProcesos = 2208;
+constexpr int64_t kBusquedaProcesos = 2304;
+constexpr Importacion kProcesos[] = {
+    {"DuplicateHandle", siempre, 2400},
+    {"InitializeProcThreadAttributeList", siempre, 2420},
+    {"UpdateProcThreadAttribute", siempre, 2460},
+    {"DeleteProcThreadAttributeList", siempre, 2490},
+    {"CreateProcessW", siempre, 2524},
+    {"WaitForSingleObject", siempre, 2544},
+    {"GetExitCodeProcess", siempre, 2568},
+    {"CreatePipe", tuberias_o_senales, 2592},
+    {"OpenProcess", senales, 2616},
+    {"TerminateProcess", senales, 2640},
+};
+
+// WS2_32.dll slots 0 to 13. The hint/names of WSAStartup and of slots 5 to 9
+// move with the flags.
+constexpr Importacion kSockets[] = {
+    {"WSAStartup", siempre, 0},
+    {"WSASocketW", siempre, 2850},
+    {"closesocket", siempre, 2870},
+    {"WSAGetLastError", siempre, 2890},
+    {"WSACleanup", siempre, 2912},
+    {"connect", desde_connect, 0},
+    {"bind", desde_bind, 0},
+    {"listen", desde_listen, 0},
+    {"accept", desde_accept, 0},
+    {"send", desde_send, 0},
+    {"recv", recv, 3112},
+    {"getpeername", recv, 3124},
+    {"sendto", sendto, 3144},
+    {"recvfrom", recvfrom, 3160},
+};
+constexpr int64_t kPrimerSlotIpv4 = 5;
+
+// Hint/name offsets of connect, bind, listen, accept and send, by the
+// highest of usa_listen, usa_accept, usa_send, usa_recv that holds (the
+// first row whose condition holds).
+struct NombresIpv4 {
+  Condicion mas_alta;
+  std::array<int64_t, 5> nombres;  // 0: absent
+};
+constexpr NombresIpv4 kNombresIpv4[] = {
+    {recv, {3056, 3068, 3076, 3088, 3100}},
+    {[](const BanderasUso& b) { return b.usa_send; }, {3032, 3044, 3052, 3064, 3076}},
+    {[](const BanderasUso& b) { return b.usa_accept; }, {3024, 3036, 3044, 3056, 0}},
+    {[](const BanderasUso& b) { return b.usa_listen; }, {3020, 3032, 3044, 0, 0}},
+    {siempre, {3008, 3020, 0, 0, 0}},
+};
+
+// Imports that only the 1.10 socket tables carry, after slot 13. The hint/
+// names of the movable ones lie 8 bytes further on with usa_getsockopt.
+struct ImportacionTardia {
+  Importacion importacion;
+  bool desplazable;
+};
+constexpr ImportacionTardia kSockets110[] = {
+    {{"getsockname", siempre, 3776}, false},
+    {{"setsockopt", siempre, 3792}, false},
+    {{"WSAPoll", desde_espera, 4000}, true},
+    {{"ioctlsocket", desde_no_bloqueante, 4016}, true},
+    {{"shutdown", desde_shutdown, 4032}, true},
+    {{"getsockopt", getsockopt, 4048}, true},
+};
+
+// Offsets of the step-2 lookup copy of the socket table (first row that holds).
+struct Ubicacion {
+  Condicion condicion;
+  int64_t desplazamiento;
+};
+constexpr Ubicacion kBusquedaSockets[] = {
+    {recvfrom, 3264},
+    {desde_connect, 2944},
+    {siempre, 2768},
+};
+
+constexpr int64_t kDirectorioExtendido = 2048;
+constexpr int64_t kNombreKernel32 = 682;
+constexpr int64_t kBusquedaSockets110 = 3840;
+constexpr int64_t kIatInicio = 208;  // the KERNEL32.dll address table, RVA 0x4010D0
+
+int64_t elegir(const BanderasUso& b, const Ubicacion* filas) {
+  for (;; ++filas)
+    if (filas->condicion(b)) return filas->desplazamiento;
+}
+
+int64_t nombre_wsastartup(const BanderasUso& b) { return b.usa_recvfrom ? 3220 : 2832; }
+int64_t nombre_ws2_32(const BanderasUso& b) { return b.usa_recv ? 3200 : 2816; }
+
+// Hint/name offset of WS2_32.dll slot i under the flags.
+int64_t nombre_socket(const BanderasUso& b, size_t i) {
+  if (i == 0) return nombre_wsastartup(b);
+  if (kSockets[i].nombre != 0) return kSockets[i].nombre;
+  for (const NombresIpv4& fila : kNombresIpv4)
+    if (fila.mas_alta(b)) return fila.nombres[i - kPrimerSlotIpv4];
+  return 0;
+}
+
+int64_t longitud(const std::string& s) { return static_cast<int64_t>(s.size()); }
+
+// Step 1: extended directory and the second KERNEL32.dll table.
+EstadoIdata directorio_extendido(EstadoIdata e, const BanderasUso& b) {
+  std::string directorio = e.idata.substr(0, 60);
+  directorio += pe_descriptor_importacion(kRvaIdata + kBusquedaProcesos, kRvaIdata + kNombreKernel32,
+                                          kRvaIdata + kTablaProcesos);
+  if (b.usa_sockets) {
+    const int64_t busqueda = b.usa_sockets_110 ? kBusquedaSockets110 : elegir(b, kBusquedaSockets);
+    directorio += pe_descriptor_importacion(kRvaIdata + busqueda, kRvaIdata + nombre_ws2_32(b),
+                                            kRvaIdata + pe_iat_sockets(b.usa_sockets_110));
+  }
+  directorio += pe_ceros(20);
+
+  std::vector<Elemento> elementos{{kDirectorioExtendido, directorio}};
+  std::vector<int64_t> nombres;
+  for (const Importacion& f : kProcesos) {
+    if (!f.presente(b)) continue;
+    nombres.push_back(f.nombre);
+    elementos.push_back({f.nombre, entrada_nombre(f.funcion)});
+  }
+  const std::string tabla = tabla_importacion(nombres);
+  elementos.push_back({kTablaProcesos, tabla});
+  elementos.push_back({kBusquedaProcesos, tabla});
+
+  e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
+  e.tamano_crudo = 3072;
+  e.rva_directorio = kRvaIdata + kDirectorioExtendido;
+  e.tamano_directorio = 100;
+  e.tamano_iat = kTablaProcesos + longitud(tabla) - kIatInicio;
+  return e;
+}
+
+// Hint/name offsets of the present WS2_32.dll slots 0 to 13, in slot order,
+// with their items.
+std::vector<int64_t> nombres_sockets(const BanderasUso& b, std::vector<Elemento>& elementos) {
+  std::vector<int64_t> nombres;
+  for (size_t i = 0; i < std::size(kSockets); ++i) {
+    if (!kSockets[i].presente(b)) continue;
+    const int64_t nombre = nombre_socket(b, i);
+    nombres.push_back(nombre);
+    elementos.push_back({nombre, entrada_nombre(kSockets[i].funcion)});
+  }
+  return nombres;
+}
+
+// Step 2: WS2_32.dll socket table.
+EstadoIdata tabla_sockets(EstadoIdata e, const BanderasUso& b) {
+  std::vector<Elemento> elementos;
+  const std::string tabla = tabla_importacion(nombres_sockets(b, elementos));
+  const int64_t direccion = pe_iat_sockets(false);
+  elementos.push_back({direccion, tabla});
+  elementos.push_back({elegir(b, kBusquedaSockets), tabla});
+  elementos.push_back({nombre_ws2_32(b), nombre_dll("WS2_32.dll")});
+
+  e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
+  e.tamano_crudo = desde_send(b) ? 3584 : 3072;
+  e.tamano_directorio = 120;
+  e.tamano_iat = direccion + longitud(tabla) - kIatInicio;
+  return e;
+}
+
+// Step 3: the 1.10 socket tables, slots 0 to 13 again and the late imports.
+EstadoIdata tablas_sockets_110(EstadoIdata e, const BanderasUso& b) {
+  std::vector<Elemento> elementos;
+  std::vector<Elemento> ya_escritos;  // hint/names that step 2 placed
+  std::vector<int64_t> nombres = nombres_sockets(b, ya_escritos);
+  const int64_t desplazamiento = b.usa_getsockopt ? 8 : 0;
+  for (const ImportacionTardia& t : kSockets110) {
+    if (!t.importacion.presente(b)) continue;
+    const int64_t nombre = t.importacion.nombre + (t.desplazable ? desplazamiento : 0);
+    nombres.push_back(nombre);
+    elementos.push_back({nombre, entrada_nombre(t.importacion.funcion)});
+  }
+  const std::string tabla = tabla_importacion(nombres);
+  const int64_t direccion = pe_iat_sockets(true);
+  elementos.push_back({direccion, tabla});
+  elementos.push_back({kBusquedaSockets110, tabla});
+
+  e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
+  e.tamano_crudo = 4096;
+  e.tamano_iat = direccion + longitud(tabla) - kIatInicio;
+  return e;
+}
+
+}  // namespace
+
+EstadoIdata idata_procesos_sockets(EstadoIdata estado, const BanderasUso& b) {
+  if (!(b.usa_procesos || b.usa_tuberias || b.usa_senales || b.usa_sockets)) return estado;
+  estado = directorio_extendido(std::move(estado), b);
+  if (!b.usa_sockets) return estado;
+  estado = tabla_sockets(std::move(estado), b);
+  if (!b.usa_sockets_110) return estado;
+  return tablas_sockets_110(std::move(estado), b);
+}
+
+}  // namespace zovezodid::pe

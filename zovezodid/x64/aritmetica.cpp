@@ -1,0 +1,166 @@
+#include "zovezodid/x64/aritmetica.h"
+
+#include <string>
+
+#include "zovezodid/x64/codificadores.h"
+#include "zovezodid/x64/convenciones.h"
+
+namespace zovezodid {
+
+using namespace std::string_literals;
+
+namespace {
+
+// The opcodes these templates tell apart.
+constexpr int64_t kAdd = 10, kSub = 11, kMul = 12, kDiv = 13, kMod = 14, kNeg = 15;
+constexpr int64_t kEq = 17, kNe = 18, kLt = 19, kLe = 20, kGt = 21;
+constexpr int64_t kBand = 23, kBor = 24, kBxor = 25, kShl = 27;
+
+std::string local(const char* tipo, int64_t ip, const char* sufijo) {
+  return tipo + std::to_string(ip) + sufijo;
+}
+
+// Condition of the setcc of each comparison; GE for any other opcode.
+int64_t condicion(int64_t op) {
+  switch (op) {
+    case kEq: return 4;
+    case kNe: return 5;
+    case kLt: return 12;
+    case kLe: return 14;
+    case kGt: return 15;
+    default: return 13;
+  }
+}
+
+void division(BufferCodigo& buffer, int64_t op, int64_t ip) {
+  const std::string normal = local("div:", ip, ":normal");
+  const std::string fin = local("div:", ip, ":fin");
+  x64_rel32(buffer, "\x48\x85\xC0\x0F\x84", "fatal");                  // test rax,rax; je fatal
+  x64_rel32(buffer, "\x48\x83\xF8\xFF\x0F\x85", normal);               // cmp rax,-1; jne normal
+  x64_rel32(buffer, "\x49\xB8\x00\x00\x00\x00\x00\x00\x00\x80\x4C\x39\xC1\x0F\x85"s, normal);
+  if (op == kDiv) {
+    x64_jmp(buffer, "fatal");
+  } else {
+    x64_rel32(buffer, "\x31\xC0\xE9", fin);  // xor eax,eax; jmp fin
+  }
+  x64_etiqueta(buffer, normal);
+  // mov rbx,rax; mov rax,rcx; cqo; idiv rbx
+  x64_emitir(buffer, op == kDiv ? "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB"
+                                : "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB\x48\x89\xD0");
+  x64_etiqueta(buffer, fin);
+}
+
+// cmp qword [rsp+8],tag: the right operand's tag.
+const char* const kTagDerechoReal = "\x48\x83\x7C\x24\x08\x05\x0F\x85";
+
+void ruta_real(BufferCodigo& buffer, const char* familia, const char* rutina, int64_t op, int64_t ip,
+               void (*otro)(BufferCodigo&, int64_t, int64_t)) {
+  const std::string l_otro = local(familia, ip, ":otro");
+  const std::string l_fin = local(familia, ip, ":fin");
+  x64_rel32(buffer, kTagDerechoReal, l_otro);
+  x64_emitir(buffer, "\xBF" + bytes_le32(op));  // mov edi,op
+  x64_llamar_runtime(buffer, rutina, 2);
+  x64_jmp(buffer, l_fin);
+  x64_etiqueta(buffer, l_otro);
+  otro(buffer, op, ip);
+  x64_etiqueta(buffer, l_fin);
+}
+
+}  // namespace
+
+void x64_exigir_entero(BufferCodigo& buffer) { x64_rel32(buffer, "\x83\xFA\x02\x0F\x85", "fatal"); }
+
+void x64_setcc_booleano(BufferCodigo& buffer, int64_t cc) {
+  x64_emitir(buffer, std::string{'\x0F', static_cast<char>(0x90 + cc), '\xC0'} + "\x0F\xB6\xC0\xBA\x01\x00\x00\x00\x52\x50"s);
+}
+
+void x64_aritmetica_entera(BufferCodigo& buffer, int64_t op, int64_t ip) {
+  x64_pop_par(buffer);
+  x64_exigir_entero(buffer);
+  x64_rel32(buffer, "\x41\x83\xF8\x02\x0F\x85", "fatal");  // cmp r8d,2; jne fatal
+  switch (op) {
+    case kAdd: x64_rel32(buffer, "\x48\x01\xC8\x0F\x80", "fatal"); break;
+    case kSub: x64_rel32(buffer, "\x48\x29\xC1\x48\x89\xC8\x0F\x80", "fatal"); break;
+    case kMul: x64_rel32(buffer, "\x48\x0F\xAF\xC1\x0F\x80", "fatal"); break;
+    case kDiv: case kMod: division(buffer, op, ip); break;
+    case kBand: x64_emitir(buffer, "\x48\x21\xC8"); break;
+    case kBor: x64_emitir(buffer, "\x48\x09\xC8"); break;
+    case kBxor: x64_emitir(buffer, "\x48\x31\xC8"); break;
+    default:
+      // cmp rax,63; ja fatal; xchg rcx,rax; shl or shr rax,cl
+      x64_rel32(buffer, "\x48\x83\xF8\x3F\x0F\x87", "fatal");
+      x64_emitir(buffer, op == kShl ? "\x48\x91\x48\xD3\xE0" : "\x48\x91\x48\xD3\xE8");
+      break;
+  }
+  x64_emitir(buffer, "\xBA\x02\x00\x00\x00\x52\x50"s);
+}
+
+void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
+  if (op != kAdd) {
+    x64_aritmetica_entera(buffer, op, ip);
+    return;
+  }
+  const std::string cadena = local("suma:", ip, ":cadena");
+  const std::string fin = local("suma:", ip, ":fin");
+  x64_rel32(buffer, "\x48\x83\x7C\x24\x08\x03\x0F\x84", cadena);
+  x64_aritmetica_entera(buffer, op, ip);
+  x64_jmp(buffer, fin);
+  x64_etiqueta(buffer, cadena);
+  x64_llamar_runtime(buffer, "xh_concat", 2);
+  x64_etiqueta(buffer, fin);
+}
+
+void x64_aritmetica_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
+  ruta_real(buffer, "real:bin:", "xreal_bin", op, ip, x64_suma);
+}
+
+void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
+  const std::string l = "cmp:" + std::to_string(ip);
+  const bool igualdad = op == kEq || op == kNe;
+  x64_pop_par(buffer);
+  x64_emitir(buffer, "\x44\x39\xC2");  // cmp edx,r8d
+  if (igualdad) {
+    x64_rel32(buffer, "\x0F\x84", l + ":mismo");
+    x64_mov_rax(buffer, op == kNe ? 1 : 0);
+    x64_jmp(buffer, l + ":resultado");
+    x64_etiqueta(buffer, l + ":mismo");
+  } else {
+    x64_rel32(buffer, "\x0F\x85", "fatal");
+  }
+  x64_rel32(buffer, "\x83\xFA\x03\x0F\x85", l + ":escalar");
+  x64_call(buffer, "cmpstr");
+  x64_rel32(buffer, "\x48\x83\xF8\x00\xE9"s, l + ":flags");
+  x64_etiqueta(buffer, l + ":escalar");
+  if (!igualdad) x64_exigir_entero(buffer);
+  x64_emitir(buffer, "\x48\x39\xC1");  // cmp rcx,rax
+  x64_etiqueta(buffer, l + ":flags");
+  x64_emitir(buffer, std::string{'\x0F', static_cast<char>(0x90 + condicion(op)), '\xC0', '\x0F', '\xB6', '\xC0'});
+  x64_etiqueta(buffer, l + ":resultado");
+  x64_emitir(buffer, "\xBA\x01\x00\x00\x00\x52\x50"s);
+}
+
+void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
+  ruta_real(buffer, "real:cmp:", "xreal_cmp", op, ip, x64_comparacion);
+}
+
+void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
+  const std::string l_otro = local("real:neg:", ip, ":otro");
+  const std::string l_fin = local("real:neg:", ip, ":fin");
+  if (op == kNeg) {
+    x64_rel32(buffer, kTagDerechoReal, l_otro);
+    x64_llamar_runtime(buffer, "xreal_neg", 1);
+    x64_jmp(buffer, l_fin);
+    x64_etiqueta(buffer, l_otro);
+  }
+  x64_pop_valor(buffer);
+  x64_exigir_entero(buffer);
+  if (op == kNeg) {
+    x64_rel32(buffer, "\x48\xF7\xD8\x0F\x80", "fatal");  // neg rax; jo fatal
+  } else {
+    x64_emitir(buffer, "\x48\xF7\xD0");  // not rax
+  }
+  x64_push_valor(buffer);
+  if (op == kNeg) x64_etiqueta(buffer, l_fin);
+}
+
+}  // namespace zovezodid

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "zovezodid/x64/bytes_le.h"
+#include "zovezodid/x64/fallar_backend.h"
+
+namespace zovezodid {
+
+// Hash that also looks up string_view keys without building a string.
+struct HashTexto {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// Label name -> position (counted from the first code byte).
+using MapaEtiquetas = std::unordered_map<std::string, int64_t, HashTexto, std::equal_to<>>;
+// Data bytes -> data label.
+using MapaDatos = std::unordered_map<std::string, std::string, HashTexto, std::equal_to<>>;
+
+struct ParcheRel32 {
+  size_t indice_parte;  // index in partes of the 4-byte placeholder
+  int64_t fin_campo;    // position just past the placeholder
+  std::string etiqueta;
+};
+
+struct DatoCodigo {
+  std::string etiqueta;  // "dato:" + index in lista_datos
+  std::string bytes;
+};
+
+// Machine code under construction. The plain form keeps one map per table,
+// the hashed form 256 buckets per table chosen by cubeta_buffer.
+struct BufferCodigo {
+  std::vector<std::string> partes;
+  std::vector<MapaEtiquetas> etiquetas;
+  std::vector<ParcheRel32> parches;
+  int64_t posicion = 0;
+  std::vector<DatoCodigo> lista_datos;
+  std::vector<MapaDatos> indice_datos;
+  bool disperso = false;
+};
+
+BufferCodigo nuevo_buffer_codigo_disperso();
+BufferCodigo nuevo_buffer_codigo();
+
+// Bucket (0 to 255) of a key in the hashed form: the length and at most the
+// last 16 bytes count.
+int cubeta_buffer(std::string_view clave);
+
+// Table selectors of tabla_buffer.
+struct TablaEtiquetas {};
+struct TablaIndiceDatos {};
+inline constexpr TablaEtiquetas tabla_etiquetas{};
+inline constexpr TablaIndiceDatos tabla_indice_datos{};
+
+// The map of the table that holds the key: the table itself in the plain
+// form, the key's bucket in the hashed form.
+MapaEtiquetas& tabla_buffer(BufferCodigo& buffer, TablaEtiquetas, std::string_view clave);
+MapaDatos& tabla_buffer(BufferCodigo& buffer, TablaIndiceDatos, std::string_view clave);
+
+// Binds a fixed symbol (import slot, arena address): no duplicate check, the
+// last value written wins.
+void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valor);
+
+// Appends the bytes as one part.
+void x64_emitir(BufferCodigo& buffer, std::string_view bytes);
+
+// Defines the label at the current position; a name already in the table
+// fails with "etiqueta duplicada: " + name.
+void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre);
+
+// Appends the bytes (the instruction up to its rel32 field) as one part and a
+// 4-byte placeholder as another, patched at assembly with the label's position
+// minus the end of the field.
+void x64_rel32(BufferCodigo& buffer, std::string_view bytes, std::string_view etiqueta);
+
+// Interns a data record and returns its label "dato:" + k; equal bytes share
+// one record.
+std::string x64_dato(BufferCodigo& buffer, std::string_view bytes);
+
+// Lays the data records after the code, fills every rel32 and returns the
+// finished bytes. The last use of the buffer.
+std::string x64_ensamblar(BufferCodigo& buffer);
+
+}  // namespace zovezodid

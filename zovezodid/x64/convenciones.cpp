@@ -1,0 +1,80 @@
+#include "zovezodid/x64/convenciones.h"
+
+#include <string>
+
+#include "zovezodid/x64/codificadores.h"
+
+namespace zovezodid {
+
+using namespace std::string_literals;
+
+namespace {
+
+void prologo(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), std::string_view limite_llamadas,
+             int64_t parametros, int64_t locales, int64_t indice) {
+  x64_etiqueta(buffer, "fn:" + std::to_string(indice));
+  guarda(buffer);
+  x64_rel32(buffer, "\x49\x81\xFD" + std::string(limite_llamadas) + "\x0F\x83", "fatal");
+  std::string cuerpo = "\x49\xFF\xC5\x55\x48\x89\xE5";
+  for (int64_t k = 0; k < locales; ++k) {
+    if (k < parametros) {
+      const int64_t d = 16 + 16 * (parametros - 1 - k);
+      cuerpo += "\xFF\xB5" + bytes_le32(d + 8);
+      cuerpo += "\xFF\xB5" + bytes_le32(d);
+    } else {
+      cuerpo += "\x6A\x00\x6A\x00"s;
+    }
+  }
+  x64_emitir(buffer, cuerpo);
+}
+
+const std::string_view kLimite1024("\x00\x04\x00\x00", 4);
+const std::string_view kLimite128("\x80\x00\x00\x00", 4);
+
+}  // namespace
+
+void arranque_windows(BufferCodigo& buffer, int64_t globales) {
+  x64_rel32(buffer, "\x4C\x8D\x35", "gc_meta");
+  x64_rel32(buffer,
+            std::string("\x48\x8D\x84\x24\x00\x00\xD0\xFF"  // lea rax,[rsp-0x300000]
+                        "\x49\x89\x46\xC8"                  // mov [r14-0x38],rax
+                        "\x49\x89\x66\xF0"                  // mov [r14-0x10],rsp
+                        "\x45\x31\xED"                      // xor r13d,r13d
+                        "\x4C\x8D\x25",                     // lea r12,[rip+arena_inicio]
+                        22),
+            "arena_inicio");
+  x64_rel32(buffer,
+            "\x4D\x89\x66\xE8"  // mov [r14-0x18],r12
+            "\x48\x8D\x05",     // lea rax,[rip+arena_fin]
+            "arena_fin");
+  std::string resto = "\x49\x89\x46\xF8";  // mov [r14-0x08],rax
+  for (int64_t g = 0; g < globales; ++g) resto += "\x6A\x00\x6A\x00"s;
+  resto += "\x49\x89\xE7\xE8";  // mov r15,rsp; call fn:0
+  x64_rel32(buffer, resto, "fn:0");
+  x64_rel32(buffer, "\x31\xC9\xE9", "win_exit");  // xor ecx,ecx; jmp win_exit
+}
+
+void x64_guarda_pila(BufferCodigo& buffer) { x64_rel32(buffer, "\x49\x3B\x66\xC8\x0F\x82", "fatal"); }
+
+void x64_guarda_pila_r14(BufferCodigo& buffer) { x64_rel32(buffer, "\x4C\x39\xF4\x0F\x82", "fatal"); }
+
+void x64_prologo(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
+  prologo(buffer, x64_guarda_pila, kLimite1024, parametros, locales, indice);
+}
+
+void x64_prologo_etapa1(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
+  prologo(buffer, x64_guarda_pila_r14, kLimite128, parametros, locales, indice);
+}
+
+void x64_prologo_etapa3(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
+  prologo(buffer, x64_guarda_pila, kLimite128, parametros, locales, indice);
+}
+
+void x64_retorno(BufferCodigo& buffer) { x64_emitir(buffer, "\x58\x5A\x48\x89\xEC\x5D\x49\xFF\xCD\xC3"); }
+
+void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n) {
+  x64_call(buffer, etiqueta);
+  x64_emitir(buffer, "\x48\x81\xC4" + bytes_le32(16 * n) + "\x52\x50");
+}
+
+}  // namespace zovezodid

@@ -1,0 +1,187 @@
+#include "zovezodid/x64/nativas.h"
+
+#include <string>
+
+#include "zovezodid/x64/codificadores.h"
+#include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/valores.h"
+
+namespace zovezodid {
+
+using namespace std::string_literals;
+
+namespace {
+
+// Type names by tag.
+const char* const kNombresTipo[] = {"nulo", "booleano", "entero", "cadena", "arreglo", "real", "mapa"};
+
+[[noreturn]] void no_soportada(int64_t a) { fallar_backend("primitiva no soportada: " + std::to_string(a)); }
+
+void push_nulo(BufferCodigo& buffer) { x64_push_constante(buffer, 0, 0); }
+
+// pop rax; pop rdx; call rutina (value in rax/rdx); push nulo.
+void imprimir(BufferCodigo& buffer, const char* rutina) {
+  x64_pop_valor(buffer);
+  x64_call(buffer, rutina);
+  push_nulo(buffer);
+}
+
+// cmp edx,k; je prefijo+k for each tag, jmp fatal, then each answer as a
+// cadena literal followed by jmp prefijo+"fin". The value is already popped.
+void nombre_de_tipo(BufferCodigo& buffer, const std::string& prefijo, int tipos) {
+  for (int k = 0; k < tipos; ++k) {
+    x64_rel32(buffer, std::string{'\x83', '\xFA', static_cast<char>(k), '\x0F', '\x84'}, prefijo + std::to_string(k));
+  }
+  x64_jmp(buffer, "fatal");
+  for (int k = 0; k < tipos; ++k) {
+    x64_etiqueta(buffer, prefijo + std::to_string(k));
+    x64_push_cadena(buffer, kNombresTipo[k]);
+    x64_jmp(buffer, prefijo + "fin");
+  }
+  x64_etiqueta(buffer, prefijo + "fin");
+}
+
+// Length of a cadena or an arreglo, and from stage 3 on of a mapa (half its
+// cuenta).
+void longitud(BufferCodigo& buffer, int64_t indice, bool con_mapa) {
+  const std::string l = "long:" + std::to_string(indice);
+  x64_pop_valor(buffer);
+  if (con_mapa) {
+    x64_rel32(buffer, "\x83\xFA\x06\x0F\x85", l + ":normal");
+    x64_rel32(buffer, "\x48\x8B\x00\x48\xD1\xE8\xE9"s, l + ":fin");  // mov rax,[rax]; shr rax,1
+    x64_etiqueta(buffer, l + ":normal");
+  }
+  x64_rel32(buffer, "\x83\xFA\x03\x0F\x84", l);
+  x64_rel32(buffer, "\x83\xFA\x04\x0F\x85", "fatal");
+  x64_etiqueta(buffer, l);
+  x64_emitir(buffer, "\x48\x8B\x00"s);
+  if (con_mapa) x64_etiqueta(buffer, l + ":fin");
+  x64_emitir(buffer, "\xBA\x02\x00\x00\x00\x52\x50"s);
+}
+
+// Natives 2, 3, 7, 8, 9: the routine calls shared by stages 2 and 3.
+bool llamada_de_cadenas(BufferCodigo& buffer, int64_t a) {
+  switch (a) {
+    case 2: x64_llamar_runtime(buffer, "xh_append", 2); return true;
+    case 3: x64_llamar_runtime(buffer, "xh_pop", 1); return true;
+    case 7: x64_llamar_runtime(buffer, "xh_byte", 1); return true;
+    case 8: x64_llamar_runtime(buffer, "xh_code", 1); return true;
+    case 9: x64_llamar_runtime(buffer, "xh_slice", 3); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void nativa_linea_ruta(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace) {
+  switch (a) {
+    case 13: x64_llamar_runtime(buffer, "wsys_line", 0); return;
+    case 21: x64_llamar_runtime(buffer, "wsys_path", 1); return;
+    default: nativa_args_fallo(buffer, a, indice, enlace);
+  }
+}
+
+void nativa_args_fallo(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace) {
+  switch (a) {
+    case 12: x64_llamar_runtime(buffer, "wsys_args", 0); return;
+    case 14:
+      // The module's own code reports the message; linked code ends silently.
+      if (indice < enlace.primera_enlazada) {
+        x64_call(buffer, "wsys_fail");
+      } else {
+        x64_jmp(buffer, "fatal");
+      }
+      return;
+    default: nativa_xio(buffer, a, indice, enlace);
+  }
+}
+
+void nativa_xio(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace) {
+  switch (a) {
+    case 10: x64_llamar_runtime(buffer, "xio_read", 1); return;
+    case 11: x64_llamar_runtime(buffer, "xio_write", 2); return;
+    default: x64_nativa_etapa5(buffer, a, indice, enlace);
+  }
+}
+
+void x64_nativa_etapa5(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace) {
+  switch (a) {
+    case 5: x64_llamar_runtime(buffer, "xtext_text", 1); return;
+    case 15: x64_llamar_runtime(buffer, "xtext_join", 2); return;
+    case 6: x64_llamar_runtime(buffer, "xtext_int", 1); return;
+    case 20: {
+      const std::string l = "text:nat:" + std::to_string(indice);
+      x64_rel32(buffer, "\x48\x83\x7C\x24\x08\x03\x0F\x85", l + ":otro");  // cadena argument?
+      x64_call(buffer, "fn:" + std::to_string(enlace.funcion_realbits));
+      // add rsp,16; mov edx,5 (the entero bits become a real); push rdx; push rax
+      x64_emitir(buffer, "\x48\x83\xC4\x10\xBA\x05\x00\x00\x00\x52\x50"s);
+      x64_jmp(buffer, l + ":fin");
+      x64_etiqueta(buffer, l + ":otro");
+      x64_nativa_etapa4(buffer, a, indice);
+      x64_etiqueta(buffer, l + ":fin");
+      return;
+    }
+    default:
+      if (a == 14 && indice >= enlace.primera_enlazada) {
+        x64_jmp(buffer, "fatal");
+        return;
+      }
+      x64_nativa_etapa4(buffer, a, indice);
+  }
+}
+
+void x64_nativa_etapa4(BufferCodigo& buffer, int64_t a, int64_t indice) {
+  switch (a) {
+    case 6: x64_llamar_runtime(buffer, "xreal_to_int", 1); return;
+    case 20: x64_llamar_runtime(buffer, "xreal_from_int", 1); return;
+    default: x64_nativa_etapa3(buffer, a, indice);
+  }
+}
+
+void x64_nativa_etapa3(BufferCodigo& buffer, int64_t a, int64_t indice) {
+  if (llamada_de_cadenas(buffer, a)) return;
+  switch (a) {
+    case 0: imprimir(buffer, "xh_print"); return;
+    case 1: longitud(buffer, indice, true); return;
+    case 4:
+      x64_pop_valor(buffer);
+      nombre_de_tipo(buffer, "tipo_heap:" + std::to_string(indice) + ":", 7);
+      return;
+    case 16: x64_llamar_runtime(buffer, "xm_new", 0); return;
+    case 17: x64_llamar_runtime(buffer, "xm_contains", 2); return;
+    case 18: x64_llamar_runtime(buffer, "xm_keys", 1); return;
+    case 19: x64_llamar_runtime(buffer, "xm_remove", 2); return;
+    default: no_soportada(a);
+  }
+}
+
+void x64_nativa_etapa2(BufferCodigo& buffer, int64_t a, int64_t indice) {
+  if (llamada_de_cadenas(buffer, a)) return;
+  switch (a) {
+    case 0: imprimir(buffer, "xh_print"); return;
+    case 1: longitud(buffer, indice, false); return;
+    case 4:
+      x64_pop_valor(buffer);
+      nombre_de_tipo(buffer, "tipo_heap:" + std::to_string(indice) + ":", 5);
+      return;
+    default: no_soportada(a);
+  }
+}
+
+void x64_nativa_etapa1(BufferCodigo& buffer, int64_t a, int64_t indice) {
+  x64_pop_valor(buffer);
+  switch (a) {
+    case 0:
+      x64_call(buffer, "print");
+      push_nulo(buffer);
+      return;
+    case 1:
+      x64_rel32(buffer, "\x83\xFA\x03\x0F\x85", "fatal");
+      x64_emitir(buffer, "\x48\x8B\x00\xBA\x02\x00\x00\x00\x52\x50"s);
+      return;
+    case 4: nombre_de_tipo(buffer, "tipo:" + std::to_string(indice) + ":", 4); return;
+    default: no_soportada(a);
+  }
+}
+
+}  // namespace zovezodid
