@@ -31,6 +31,15 @@ bool punto_seguro(int opcode) {
          opcode == SET_INDEX;
 }
 
+// Room for what a module of n instructions typically needs, so that the
+// tables do not grow step by step.
+void reservar(BufferCodigo& b, uint32_t n) {
+  const size_t por_cubeta = 2 * static_cast<size_t>(n) / b.etiquetas.size() + 16;
+  for (MapaEtiquetas& m : b.etiquetas) m.reserve(por_cubeta);
+  b.partes.reserve(8 * static_cast<size_t>(n) + 4096);
+  b.parches.reserve(3 * static_cast<size_t>(n) + 2048);
+}
+
 void traducir_funciones(TraduccionV110& t, ModuloPcode& modulo) {
   BufferCodigo& b = t.buffer;
   std::string etiqueta;
@@ -69,6 +78,7 @@ TraduccionV110 traducir_windows_v110(ModuloPcode& modulo, bool arena_128) {
     fallar_backend("limite de instrucciones o globales");
 
   t.buffer = nuevo_buffer_codigo_disperso();
+  reservar(t.buffer, modulo.num_instrucciones);
   x64_emitir(t.buffer, kMxcsr);
   arranque_windows(t.buffer, static_cast<int64_t>(modulo.globales.size()));
 
