@@ -102,17 +102,15 @@ void ausentes_a_fatal(BufferCodigo& b) {
   }
 }
 
-}  // namespace
-
-std::string imagen_de_texto(std::string_view texto, bool arena_128) {
-  const ModuloPcode m = cargar_modulo_v110(modulo_de_texto(texto));
+BufferCodigo inicio(int64_t globales) {
   BufferCodigo b = nuevo_buffer_codigo_disperso();
   x64_emitir(b, "\x68\x80\x1F\x00\x00\x0F\xAE\x14\x24\x48\x83\xC4\x08"s);
-  arranque_windows(b, static_cast<int64_t>(m.globales.size()));
-  for (size_t f = 0; f < m.funciones.size(); ++f) {
-    x64_prologo(b, m.funciones[f], static_cast<int64_t>(f));
-    for (uint32_t ip = m.funciones[f].inicio; ip < m.funciones[f].fin; ++ip) traducir(b, m, ip);
-  }
+  arranque_windows(b, globales);
+  return b;
+}
+
+// The runtime, the symbols and the image.
+std::string terminar(BufferCodigo& b, bool arena_128) {
   runtime_windows_base(b);
   runtime_heap(b);
   ausentes_a_fatal(b);
@@ -125,6 +123,27 @@ std::string imagen_de_texto(std::string_view texto, bool arena_128) {
   BanderasUso banderas;
   banderas.arena_128 = arena_128;
   return imagen_windows_v110(x64_ensamblar(b), banderas);
+}
+
+}  // namespace
+
+std::string imagen_de_texto(std::string_view texto, bool arena_128) {
+  const ModuloPcode m = cargar_modulo_v110(modulo_de_texto(texto));
+  BufferCodigo b = inicio(static_cast<int64_t>(m.globales.size()));
+  for (size_t f = 0; f < m.funciones.size(); ++f) {
+    x64_prologo(b, m.funciones[f], static_cast<int64_t>(f));
+    for (uint32_t ip = m.funciones[f].inicio; ip < m.funciones[f].fin; ++ip) traducir(b, m, ip);
+  }
+  return terminar(b, arena_128);
+}
+
+std::string imagen_a_mano(const std::function<void(BufferCodigo&)>& cuerpo) {
+  BufferCodigo b = inicio(0);
+  x64_prologo(b, 0, 0, 0);
+  cuerpo(b);
+  x64_push_constante(b, 0, 0);
+  x64_retorno(b);
+  return terminar(b, false);
 }
 
 wine::ResultadoWine ejecutar_texto(std::string_view texto, const std::string& entrada, bool arena_128) {
