@@ -47,15 +47,15 @@ int ancho_operacion(const Forma& f) {
   }
 }
 
-// An immediate of w bits in an operation of s bits: as wide as the
-// operation, any value of w bits, signed or unsigned; narrower, it is sign
-// extended, so only signed values of w bits.
+// Whether an immediate of w bits gives the value v in an operation of s
+// bits. Below 64 bits the value may be written unsigned (0xFFFFFFFF for a
+// 32-bit -1); narrower immediates are sign extended.
 bool cabe(const Forma& f, Tipo t, int64_t v) {
   const int w = 8 * bytes_inmediato(t);
   if (w == 64) return true;
-  const int64_t minimo = -(int64_t{1} << (w - 1));
-  const int64_t maximo = w >= ancho_operacion(f) ? (int64_t{1} << w) - 1 : (int64_t{1} << (w - 1)) - 1;
-  return v >= minimo && v <= maximo;
+  const int s = ancho_operacion(f);
+  if (s < 64 && v >= (int64_t{1} << (s - 1)) && v < (int64_t{1} << s)) v -= int64_t{1} << s;
+  return v >= -(int64_t{1} << (w - 1)) && v < (int64_t{1} << (w - 1));
 }
 
 int indice_inmediato(const Forma& f) {
@@ -65,12 +65,12 @@ int indice_inmediato(const Forma& f) {
   return -1;
 }
 
-bool admite(const Forma& f, const Operando* ops) {
-  const int k = indice_inmediato(f);
-  return k < 0 || cabe(f, f.ops[k], ops[k].imm);
-}
-
 }  // namespace
+
+bool admite_operandos(const Forma& f, const Operando* ops) {
+  const int k = indice_inmediato(f);
+  return k < 0 || cabe(f, f.ops[static_cast<size_t>(k)], ops[k].imm);
+}
 
 Dir dir_de(R64 base, int64_t disp) {
   Dir d;
@@ -198,7 +198,7 @@ void Ensamblador::salto(const Operando& destino) {
 void Ensamblador::elegir(const Candidatas& c, const Operando* ops, Cc cc) {
   for (uint8_t k = 0; k < c.n; ++k) {
     const Forma& f = formas[static_cast<size_t>(c.indices[k])];
-    if (admite(f, ops)) {
+    if (admite_operandos(f, ops)) {
       codificar(f, ops, cc);
       return;
     }
@@ -209,7 +209,7 @@ void Ensamblador::elegir(const Candidatas& c, const Operando* ops, Cc cc) {
 void Ensamblador::forma(size_t indice, const Operando* ops, Cc cc) {
   if (indice >= num_formas) fallar_backend("forma inexistente");
   const Forma& f = formas[indice];
-  if (!admite(f, ops)) fallar_backend("inmediato fuera de rango");
+  if (!admite_operandos(f, ops)) fallar_backend("inmediato fuera de rango");
   codificar(f, ops, cc);
 }
 

@@ -120,6 +120,11 @@ struct Operando {
   int64_t imm = 0;
 };
 
+// Whether the form's immediate, if it has one, holds the operand's value
+// (below 64 bits a value may also be written unsigned: 0xFFFFFFFF is a
+// 32-bit -1; immediates narrower than the operation are sign extended).
+bool admite_operandos(const Forma& f, const Operando* ops);
+
 namespace detalle {
 
 template <class T> struct es_mem : std::false_type {};
@@ -243,7 +248,8 @@ class Ensamblador {
   ZV_INSTR(xor_) ZV_INSTR(cmp) ZV_INSTR(test) ZV_INSTR(mov) ZV_INSTR(movzx) ZV_INSTR(movsx)
   ZV_INSTR(movsxd) ZV_INSTR(lea) ZV_INSTR(push) ZV_INSTR(pop) ZV_INSTR(inc) ZV_INSTR(dec)
   ZV_INSTR(neg) ZV_INSTR(not_) ZV_INSTR(shl) ZV_INSTR(shr) ZV_INSTR(sar) ZV_INSTR(imul)
-  ZV_INSTR(mul) ZV_INSTR(div) ZV_INSTR(idiv) ZV_INSTR(cqo) ZV_INSTR(cdq) ZV_INSTR(jmp)
+  ZV_INSTR(mul) ZV_INSTR(div) ZV_INSTR(idiv) ZV_INSTR(bsr) ZV_INSTR(bsf) ZV_INSTR(cqo) ZV_INSTR(cdq)
+  ZV_INSTR(jmp)
   ZV_INSTR(call) ZV_INSTR(ret) ZV_INSTR(int3) ZV_INSTR(rep_movsb) ZV_INSTR(rep_stosb)
   ZV_INSTR(rep_movsq) ZV_INSTR(rep_stosq) ZV_INSTR(movq) ZV_INSTR(movsd) ZV_INSTR(addsd)
   ZV_INSTR(subsd) ZV_INSTR(mulsd) ZV_INSTR(divsd) ZV_INSTR(sqrtsd) ZV_INSTR(ucomisd)

@@ -38,7 +38,7 @@ enum class Cod : uint8_t {
 enum class Mn : uint8_t {
   add, or_, adc, sbb, and_, sub, xor_, cmp, test,
   mov, movzx, movsx, movsxd, lea, push, pop,
-  inc, dec, neg, not_, shl, shr, sar, imul, mul, div, idiv, cqo, cdq,
+  inc, dec, neg, not_, shl, shr, sar, imul, mul, div, idiv, cqo, cdq, bsr, bsf,
   setcc, cmovcc, jmp, jcc, call, ret, int3,
   rep_movsb, rep_stosb, rep_movsq, rep_stosq,
   movq, movsd, addsd, subsd, mulsd, divsd, sqrtsd, ucomisd, comisd,
@@ -215,6 +215,10 @@ inline constexpr Forma tabla[] = {
     F(Mn::idiv, "idiv", m, {reg64}, {0xF7}, 7).W(),
     F(Mn::idiv, "idiv", m, {mem64}, {0xF7}, 7).W(),
     F(Mn::idiv, "idiv", m, {reg32}, {0xF7}, 7),
+    F(Mn::bsr, "bsr", rm, {reg64, reg64}, {0x0F, 0xBD}).W(),
+    F(Mn::bsr, "bsr", rm, {reg64, mem64}, {0x0F, 0xBD}).W(),
+    F(Mn::bsf, "bsf", rm, {reg64, reg64}, {0x0F, 0xBC}).W(),
+    F(Mn::bsf, "bsf", rm, {reg64, mem64}, {0x0F, 0xBC}).W(),
     F(Mn::cqo, "cqo", zo, {}, {0x99}).W(),
     F(Mn::cdq, "cdq", zo, {}, {0x99}),
 

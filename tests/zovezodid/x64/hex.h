@@ -47,3 +47,70 @@ std::string codigo(const B& buffer) {
 }
 
 }  // namespace prueba
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "zovezodid/x64/buffer.h"
+
+namespace prueba {
+
+// The code of a buffer before assembly as text: bytes in hex, each rel32
+// placeholder as [target], each label defined in the code as {name} before
+// the byte it names (labels at one position in name order).
+inline std::string vista(const zovezodid::BufferCodigo& b) {
+  std::map<size_t, std::string> parches;
+  for (const auto& p : b.parches) parches[p.indice_parte] = p.etiqueta;
+  std::vector<std::pair<int64_t, std::string>> etiquetas;
+  for (const auto& mapa : b.etiquetas) {
+    for (const auto& [nombre, pos] : mapa) etiquetas.emplace_back(pos, nombre);
+  }
+  std::sort(etiquetas.begin(), etiquetas.end());
+  std::string s;
+  auto agregar = [&s](const std::string& t) {
+    if (!s.empty()) s += ' ';
+    s += t;
+  };
+  size_t e = 0;
+  int64_t pos = 0;
+  auto etiquetas_hasta = [&](int64_t p) {
+    while (e < etiquetas.size() && etiquetas[e].first <= p) agregar("{" + etiquetas[e++].second + "}");
+  };
+  for (size_t i = 0; i < b.partes.size(); ++i) {
+    const std::string& parte = b.partes[i];
+    auto parche = parches.find(i);
+    if (parche != parches.end()) {
+      etiquetas_hasta(pos);
+      agregar("[" + parche->second + "]");
+      pos += static_cast<int64_t>(parte.size());
+      continue;
+    }
+    for (char c : parte) {
+      etiquetas_hasta(pos);
+      agregar(hex(std::string_view(&c, 1)));
+      ++pos;
+    }
+  }
+  etiquetas_hasta(pos);
+  return s;
+}
+
+// The same notation with blanks normalised, for expected texts.
+inline std::string normal(std::string_view t) {
+  std::string s;
+  bool blanco = false;
+  for (char c : t) {
+    if (c == ' ' || c == '\n') {
+      blanco = !s.empty();
+      continue;
+    }
+    if (blanco) s += ' ';
+    blanco = false;
+    s += c;
+  }
+  return s;
+}
+
+}  // namespace prueba

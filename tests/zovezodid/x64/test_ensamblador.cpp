@@ -118,6 +118,8 @@ TEST(Ensamblador, InmediatoSegunSuValor) {
   EXPECT_EQ(bytes_de([](Ensamblador& a) { a.and_(rax, 128); }), "48 25 80 00 00 00");
   EXPECT_EQ(bytes_de([](Ensamblador& a) { a.and_(eax, 0xFFFFFF00u); }), "25 00 FF FF FF");
   EXPECT_EQ(bytes_de([](Ensamblador& a) { a.mov(ecx, 0xFFFFFFFFu); }), "B9 FF FF FF FF");
+  EXPECT_EQ(bytes_de([](Ensamblador& a) { a.and_(eax, 0xFFFFFFF0u); }), "83 E0 F0");
+  EXPECT_EQ(bytes_de([](Ensamblador& a) { a.mov(byte[rax], 0x80); }), "C6 00 80");
   EXPECT_EXIT(bytes_de([](Ensamblador& a) { a.add(rax, int64_t{1} << 31); }), testing::ExitedWithCode(1),
               fallo("inmediato fuera de rango"));
 }
