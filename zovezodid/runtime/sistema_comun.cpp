@@ -154,8 +154,10 @@ void utf16_a_cadena(Rutina& r, int64_t limite, const FallosTexto& fallos, int by
     saltar_si(a, Cc::g, fallos.limite);
   }
   a.mov(qword[rsp + kTemp0], rax);
+  a.push(rdi);
   a.lea(rdi, rax + 8);
   a.call("xh_alloc");
+  a.pop(rdi);
   a.mov(qword[rsp + kTemp1], rax);
   a.mov(rcx, qword[rsp + kTemp0]);
   a.dec(rcx);
