@@ -340,8 +340,12 @@ TEST(RuntimeV110, SenalHijoSinYConProcesos) {
   ASSERT_TRUE(senal_hijo);
   const auto pid = valor_etiqueta(sin.buffer, "ip:0");
   EXPECT_GT(*senal_hijo, *pid);
-  if (const auto senal = valor_etiqueta(sin.buffer, "w17d_senal")) EXPECT_EQ(*senal, *senal_hijo);
-  if (const auto ppid = valor_etiqueta(sin.buffer, "w17a_ppid")) EXPECT_GT(*senal_hijo, *ppid);
+  if (const auto senal = valor_etiqueta(sin.buffer, "w17d_senal")) {
+    EXPECT_EQ(*senal, *senal_hijo);
+  }
+  if (const auto ppid = valor_etiqueta(sin.buffer, "w17a_ppid")) {
+    EXPECT_GT(*senal_hijo, *ppid);
+  }
 
   TraduccionV110 con = traducir_nativas({44, 47});
   if (!etiquetas_escritas(familias().at("senal_hijo")).empty()) {
