@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <new>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,11 +111,11 @@ void escribir_archivo(const std::string& ruta, std::string_view datos) {
     dir = ::open(directorio.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) fatal();
   }
-  std::random_device azar;
+  // Created exclusively; a name left by an earlier process is skipped.
   std::string temporal;
   int fd = -1;
   for (int intento = 0; intento < 100 && fd < 0; ++intento) {
-    temporal = ".zovezodid-" + std::to_string(::getpid()) + "-" + std::to_string(azar());
+    temporal = ".zovezodid-" + std::to_string(::getpid()) + "-" + std::to_string(intento);
     fd = ::openat(dir, temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -18,7 +18,8 @@
 // For broken files take archivo(), change any field (counts, regions,
 // constants, trailing bytes ...) and call its bytes(); or cut bytes() short.
 //
-// desde_texto() reads the same module from a small text form:
+// desde_texto() reads the same module from a small text form (level 1.10
+// unless a version line says otherwise):
 //
 //   version 10
 //   entero -7            # constant 0

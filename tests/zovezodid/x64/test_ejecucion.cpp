@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zovezodid/x64/aritmetica.h"
+#include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/ensamblador.h"
 #include "zovezodid/x64/nativas.h"
 
@@ -286,4 +287,28 @@ TEST(Ejecucion, LongitudYNombreDeTipo) {
     EXPECT_EQ(texto.substr(0, std::min<size_t>(8, nombre.size())), nombre.substr(0, 8)) << t;
   }
   EXPECT_EQ(ejecutar(nativa(4), {V{0, 7}}).fin, kFatal);
+}
+
+TEST(Ejecucion, PopParDejaElPrimeroEnRcxR8) {
+  // Pops both operands, then pushes the left one (rcx/r8) back as the result.
+  const Resultado izquierdo = ejecutar(
+      [](BufferCodigo& b) {
+        x64_pop_par(b);
+        Ensamblador a(b);
+        a.push(r8);
+        a.push(rcx);
+      },
+      {V{11, 12}, V{21, 22}});
+  ASSERT_EQ(izquierdo.fin, kValor);
+  EXPECT_EQ(izquierdo.carga, 11u);
+  EXPECT_EQ(izquierdo.etiqueta, 12u);
+  const Resultado derecho = ejecutar(
+      [](BufferCodigo& b) {
+        x64_pop_par(b);
+        x64_push_valor(b);
+      },
+      {V{11, 12}, V{21, 22}});
+  ASSERT_EQ(derecho.fin, kValor);
+  EXPECT_EQ(derecho.carga, 21u);
+  EXPECT_EQ(derecho.etiqueta, 22u);
 }

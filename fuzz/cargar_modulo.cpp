@@ -1,0 +1,125 @@
+// libFuzzer target for cargar_modulo_v110: every input must be accepted as a
+// sound module or rejected with one of the loader's messages.
+//
+// The loader reports a rejection through wsys_fail and a broken contract
+// through fatal, and in the program both end the process. Here the two are
+// replaced, for this target only, by definitions that throw: the loader
+// holds nothing but standard containers, so unwinding out of it is clean,
+// and the fuzzer keeps running in one process with its coverage and the
+// sanitizers intact. A rejection whose message is one of the loader's is an
+// ordinary outcome; any other message, a fatal, a sanitizer report or a hang
+// is a finding.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "zovezodid/fallo.h"
+#include "zovezodid/pcode/cargador.h"
+#include "zovezodid/pcode/nativas.h"
+
+namespace {
+
+struct Rechazo {
+  std::string mensaje;
+};
+struct Fatal {};
+
+}  // namespace
+
+namespace zovezodid {
+
+void wsys_fail(std::string_view mensaje) { throw Rechazo{std::string(mensaje)}; }
+void fatal() { throw Fatal{}; }
+
+}  // namespace zovezodid
+
+namespace {
+
+constexpr std::string_view kMensajes[] = {
+    "archivo excesivo",
+    "archivo truncado",
+    "firma o version incompatible",
+    "conteos invalidos",
+    "conteos exceden archivo",
+    "real no finito",
+    "tipo de constante desconocido",
+    "nombre invalido",
+    "datos sobrantes",
+    "opcode desconocido",
+    "constante inexistente",
+    "local inexistente",
+    "global inexistente",
+    "salto fuera de funcion",
+    "llamada invalida",
+    "nativa invalida",
+    "instruccion requiere una version superior de p-code",
+    "instruccion requiere p-code 1.3",
+    "instruccion requiere p-code 1.4",
+    "instruccion requiere p-code 1.5",
+    "instruccion requiere p-code 1.6",
+    "instruccion requiere p-code 1.7",
+    "instruccion requiere p-code 1.8",
+    "instruccion requiere p-code 1.9",
+    "instruccion requiere p-code 1.10",
+    "arreglo excesivo",
+    "operandos reservados no nulos",
+    "flujo fuera de funcion",
+    "alturas de pila incompatibles",
+    "RET exige exactamente un resultado",
+    "pila insuficiente",
+    "pila excesiva",
+    "principal con parametros",
+    "region de funcion invalida",
+    "codigo sin funcion",
+};
+
+bool mensaje_conocido(std::string_view mensaje) {
+  constexpr std::string_view prefijo = "p-code invalido: ";
+  if (mensaje.substr(0, prefijo.size()) != prefijo) return false;
+  mensaje.remove_prefix(prefijo.size());
+  for (std::string_view m : kMensajes)
+    if (m == mensaje) return true;
+  return false;
+}
+
+[[noreturn]] void hallazgo(const char* que, const std::string& detalle = "") {
+  std::fprintf(stderr, "hallazgo: %s %s\n", que, detalle.c_str());
+  std::abort();
+}
+
+// What the code generators rely on in a module the loader returned.
+void comprobar(const zovezodid::ModuloPcode& m) {
+  using namespace zovezodid;
+  if (m.version_menor < 0 || m.version_menor > 10) hallazgo("version");
+  if (m.instrucciones.size() != uint64_t{BYTES_INSTRUCCION} * m.num_instrucciones)
+    hallazgo("instrucciones");
+  uint32_t cubiertas = 0;
+  for (const FuncionPcode& f : m.funciones) {
+    if (f.inicio >= f.fin || f.fin > m.num_instrucciones || f.parametros > f.locales)
+      hallazgo("region");
+    cubiertas += f.fin - f.inicio;
+  }
+  if (cubiertas != m.num_instrucciones) hallazgo("regiones");
+  for (uint32_t ip = 0; ip < m.num_instrucciones; ++ip) {
+    const InstruccionPcode i = decodificar_instruccion(m, ip);
+    if (i.opcode >= 38) hallazgo("opcode");
+    if (i.opcode == 33 && (i.a >= 70 || i.b != aridad_nativas[i.a])) hallazgo("nativa");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
+  const std::string_view bytes(reinterpret_cast<const char*>(datos), largo);
+  try {
+    comprobar(zovezodid::cargar_modulo_v110(bytes));
+  } catch (const Rechazo& r) {
+    if (!mensaje_conocido(r.mensaje)) hallazgo("mensaje desconocido", r.mensaje);
+  } catch (const Fatal&) {
+    hallazgo("fatal");
+  }
+  return 0;
+}

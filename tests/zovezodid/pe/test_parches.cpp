@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/zovezodid/pe/casos_banderas.h"
+#include "tests/zovezodid/pe/lector_pe.h"
+#include "zovezodid/pe/banderas_uso.h"
+#include "zovezodid/pe/imagen_windows_v110.h"
+#include "zovezodid/pe/parches.h"
+
+namespace {
+
+using prueba_pe::ImagenPe;
+using zovezodid::BanderasUso;
+using zovezodid::imagen_windows_v110;
+using zovezodid::pe_parche_permisos;
+using zovezodid::pe_parche_tuberias;
+
+std::string le(uint64_t x, int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((x >> (8 * i)) & 0xFF));
+  return s;
+}
+std::string hint_nombre(const std::string& f) { return std::string(2, '\0') + f + '\0'; }
+std::string descriptor(uint32_t busqueda, uint32_t nombre, uint32_t tabla) {
+  return le(busqueda, 4) + le(0, 8) + le(nombre, 4) + le(tabla, 4);
+}
+std::string muerte(const std::string& mensaje) {
+  return "^Quivrena: error de ejecucion: " + mensaje + "\n$";
+}
+
+BanderasUso sockets_110() {
+  BanderasUso b;
+  b.usa_sockets = b.usa_connect = b.usa_bind = b.usa_listen = b.usa_accept = b.usa_send =
+      b.usa_recv = b.usa_sendto = b.usa_recvfrom = b.usa_sockets_110 = true;
+  return b;
+}
+
+// The .idata of an image, as its raw data holds it.
+std::string idata_de(const BanderasUso& b) { return ImagenPe(imagen_windows_v110("\xC3", b)).idata(); }
+
+// Offsets where two strings of the same length differ, as [desde, hasta) runs.
+std::vector<std::pair<size_t, size_t>> diferencias(const std::string& a, const std::string& b) {
+  std::vector<std::pair<size_t, size_t>> r;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    if (!r.empty() && r.back().second == i)
+      r.back().second = i + 1;
+    else
+      r.emplace_back(i, i + 1);
+  }
+  return r;
+}
+
+bool cero(const std::string& s, size_t desde, size_t hasta) {
+  return s.substr(desde, hasta - desde) == std::string(hasta - desde, '\0');
+}
+
+TEST(ParcheTuberias, AgregaSuDescriptorEnLosHuecos) {
+  const std::string antes = idata_de(sockets_110());
+  ASSERT_EQ(antes.size(), 4096u);
+  const std::string despues = pe_parche_tuberias(antes);
+  ASSERT_EQ(despues.size(), 4096u);
+  const std::string tabla = le(0x401788, 8) + le(0x4017A0, 8) + le(0, 8);
+  EXPECT_EQ(despues.substr(1880, 24), tabla);
+  EXPECT_EQ(despues.substr(1904, 24), tabla);
+  EXPECT_EQ(despues.substr(1928, 16), hint_nombre("PeekNamedPipe"));
+  EXPECT_EQ(despues.substr(1952, 26), hint_nombre("SetNamedPipeHandleState"));
+  EXPECT_EQ(despues.substr(2148, 20), descriptor(0x401770, 0x4012AA, 0x401758));
+  EXPECT_TRUE(cero(despues, 1944, 1952));
+  EXPECT_TRUE(cero(despues, 1978, 2048));
+  EXPECT_TRUE(cero(despues, 2168, 2188));
+  // Nothing else changes.
+  for (const auto& [desde, hasta] : diferencias(antes, despues)) {
+    const bool dentro = (desde >= 1880 && hasta <= 1978) || (desde >= 2148 && hasta <= 2168);
+    EXPECT_TRUE(dentro) << desde << ".." << hasta;
+  }
+}
+
+TEST(ParcheTuberias, UnaVezParaCualquieraDeSusBanderas) {
+  BanderasUso espera = sockets_110(), no_bloqueante = sockets_110(), ambas = sockets_110(),
+              getsockopt = sockets_110();
+  espera.usa_espera_sockets = true;
+  no_bloqueante.usa_no_bloqueante = true;
+  ambas.usa_espera_sockets = ambas.usa_no_bloqueante = true;
+  getsockopt.usa_getsockopt = getsockopt.usa_espera_sockets = true;
+  const std::string a = idata_de(espera), b = idata_de(no_bloqueante), c = idata_de(ambas),
+                    d = idata_de(getsockopt);
+  // Apart from the 1.10 socket tables (from +3584 on) the results agree.
+  EXPECT_EQ(a.substr(0, 3584), b.substr(0, 3584));
+  EXPECT_EQ(a.substr(0, 3584), c.substr(0, 3584));
+  EXPECT_EQ(a.substr(0, 3584), d.substr(0, 3584));
+  EXPECT_EQ(b, c);
+  EXPECT_EQ(a.substr(2148, 20), descriptor(0x401770, 0x4012AA, 0x401758));
+  const ImagenPe img(imagen_windows_v110("\xC3", espera));
+  EXPECT_EQ(img.tamano_directorio(1), 140u);
+  EXPECT_EQ(img.tamano_directorio(12), 3520u);
+  EXPECT_EQ(img.u64(0x200 + 0x200 + 1880), 0x401788u);
+  EXPECT_EQ(img.u64(0x200 + 0x200 + 1888), 0x4017A0u);
+}
+
+TEST(ParcheTuberias, ByteDespuesDelHuecoNoImporta) {
+  std::string s = idata_de(sockets_110());
+  s[2188] = 1;
+  EXPECT_EQ(pe_parche_tuberias(s).substr(2148, 20), descriptor(0x401770, 0x4012AA, 0x401758));
+}
+
+TEST(ParcheTuberiasMuerte, CadaComprobacion) {
+  const std::string bien = idata_de(sockets_110());
+  auto con = [&bien](size_t o, char v) {
+    std::string s = bien;
+    s[o] = v;
+    return s;
+  };
+  EXPECT_EXIT(pe_parche_tuberias(bien.substr(0, 4095)), testing::ExitedWithCode(1),
+              muerte("PE: .idata no compatible"));
+  EXPECT_EXIT(pe_parche_tuberias(bien + '\0'), testing::ExitedWithCode(1),
+              muerte("PE: .idata no compatible"));
+  EXPECT_EXIT(pe_parche_tuberias(con(682, 'k')), testing::ExitedWithCode(1), muerte("PE: DLL base"));
+  EXPECT_EXIT(pe_parche_tuberias(con(694, '.')), testing::ExitedWithCode(1), muerte("PE: DLL base"));
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EXIT(pe_parche_tuberias(con(2048 + 20 * i + 19, 0x7F)), testing::ExitedWithCode(1),
+                muerte("PE: descriptor base"))
+        << "descriptor " << i;
+  for (size_t o : {1880, 2047, 2148, 2187})
+    EXPECT_EXIT(pe_parche_tuberias(con(o, 1)), testing::ExitedWithCode(1),
+                muerte("PE: espacio reservado ocupado"))
+        << o;
+  // The checks run in order: the first failing one speaks.
+  std::string dos = con(682, 'k');
+  dos[2050] = 0x7F;
+  EXPECT_EXIT(pe_parche_tuberias(dos), testing::ExitedWithCode(1), muerte("PE: DLL base"));
+}
+
+TEST(ParcheTuberiasMuerte, BanderasSinTablas110) {
+  BanderasUso sin_sockets;
+  sin_sockets.usa_espera_sockets = true;
+  EXPECT_EXIT(imagen_windows_v110("\xC3", sin_sockets), testing::ExitedWithCode(1),
+              muerte("PE: descriptor base"));
+  BanderasUso ipv4;
+  ipv4.usa_sockets = ipv4.usa_recv = true;
+  ipv4.usa_no_bloqueante = true;
+  EXPECT_EXIT(imagen_windows_v110("\xC3", ipv4), testing::ExitedWithCode(1),
+              muerte("PE: descriptor base"));
+}
+
+struct CasoPermisos {
+  const char* nombre;
+  BanderasUso banderas;   // the stages before the patch
+  uint32_t tamano_dir;    // directory size on entry
+  size_t nuevo;           // offset of the new descriptor
+};
+
+std::vector<CasoPermisos> casos_permisos() {
+  BanderasUso procesos, sockets, tuberias = sockets_110();
+  procesos.usa_procesos = true;
+  sockets.usa_sockets = sockets.usa_send = true;
+  tuberias.usa_espera_sockets = true;
+  return {
+      {"base", BanderasUso{}, 80, 2108},
+      {"procesos", procesos, 100, 2128},
+      {"sockets", sockets, 120, 2148},
+      {"tuberias", tuberias, 140, 2168},
+  };
+}
+
+TEST(ParchePermisos, DescriptorAlFinalDelDirectorio) {
+  for (const CasoPermisos& c : casos_permisos()) {
+    std::string antes = idata_de(c.banderas);
+    if (antes.size() < 3072) antes.resize(3072, '\0');
+    const uint32_t rva = c.tamano_dir == 80 ? 0x401000 : 0x401800;
+    const std::string despues = pe_parche_permisos(antes, rva, c.tamano_dir);
+    ASSERT_EQ(despues.size(), antes.size()) << c.nombre;
+    EXPECT_EQ(despues.substr(164, 44),
+              hint_nombre("GetFileInformationByHandleEx") + std::string(13, '\0'))
+        << c.nombre;
+    EXPECT_EQ(despues.substr(1984, 29), hint_nombre("SetFileInformationByHandle")) << c.nombre;
+    EXPECT_TRUE(cero(despues, 2013, 2016)) << c.nombre;
+    const std::string tabla = le(0x4017C0, 8) + le(0, 8);
+    EXPECT_EQ(despues.substr(2016, 16), tabla) << c.nombre;
+    EXPECT_EQ(despues.substr(2032, 16), tabla) << c.nombre;
+    EXPECT_EQ(despues.substr(c.nuevo, 20), descriptor(0x4017F0, 0x4012AA, 0x4017E0)) << c.nombre;
+    EXPECT_TRUE(cero(despues, c.nuevo + 20, c.nuevo + 40)) << c.nombre;
+    // Slot 24 keeps its entry, which now names the new function.
+    EXPECT_EQ(despues.substr(400, 8), le(0x4010A4, 8)) << c.nombre;
+    EXPECT_EQ(despues.substr(1296, 8), le(0x4010A4, 8)) << c.nombre;
+    if (c.tamano_dir == 80) {
+      EXPECT_EQ(despues.substr(2048, 60), antes.substr(0, 60));
+      EXPECT_EQ(despues.substr(0, 80), antes.substr(0, 80));  // the old one stays
+    }
+    for (const auto& [desde, hasta] : diferencias(antes, despues)) {
+      const bool dentro = (desde >= 164 && hasta <= 208) || (desde >= 1984 && hasta <= 2048) ||
+                          (desde >= 2048 && hasta <= c.nuevo + 20);
+      EXPECT_TRUE(dentro) << c.nombre << " " << desde << ".." << hasta;
+    }
+  }
+}
+
+TEST(ParchePermisos, EnLaImagenTrasElParcheDeTuberias) {
+  BanderasUso b = sockets_110();
+  b.usa_espera_sockets = b.usa_permisos_ruta = true;
+  const ImagenPe img(imagen_windows_v110("\xC3", b));
+  EXPECT_EQ(img.rva_directorio(1), 0x401800u);
+  EXPECT_EQ(img.tamano_directorio(1), 160u);
+  EXPECT_EQ(img.secciones()[1].tamano_virtual, 4096u);
+  EXPECT_EQ(img.idata().substr(2168, 20), descriptor(0x4017F0, 0x4012AA, 0x4017E0));
+}
+
+TEST(ParchePermisosMuerte, CadaComprobacion) {
+  std::string base = idata_de(BanderasUso{});
+  base.resize(3072, '\0');
+  BanderasUso procesos;
+  procesos.usa_procesos = true;
+  const std::string extendida = idata_de(procesos);
+  auto con = [](std::string s, size_t o, char v) {
+    s.replace(o, 1, 1, v);
+    return s;
+  };
+  struct Caso {
+    std::string idata;
+    int64_t rva, tamano;
+    const char* mensaje;
+  };
+  const Caso casos[] = {
+      {base.substr(0, 2048), 0x401000, 80, "PE permisos: tamano"},
+      {base + '\0', 0x401000, 80, "PE permisos: tamano"},
+      {con(base, 170, 'X'), 0x401000, 80, "PE permisos: nombre antiguo"},
+      {con(base, 184, 'X'), 0x401000, 80, "PE permisos: nombre antiguo"},
+      {con(base, 185, 1), 0x401000, 80, "PE permisos: nombre ocupado"},
+      {con(base, 207, 1), 0x401000, 80, "PE permisos: nombre ocupado"},
+      {con(base, 400, 0), 0x401000, 80, "PE permisos: IAT anterior"},
+      {con(base, 1303, 1), 0x401000, 80, "PE permisos: IAT anterior"},
+      {con(base, 1984, 1), 0x401000, 80, "PE permisos: espacio ocupado"},
+      {con(base, 2047, 1), 0x401000, 80, "PE permisos: espacio ocupado"},
+      {base, 0x401000, 100, "PE permisos: directorio base"},
+      {con(base, 2147, 1), 0x401000, 80, "PE permisos: directorio base"},
+      {base, 0x401400, 80, "PE permisos: directorio"},
+      {extendida, 0x401801, 100, "PE permisos: directorio"},
+      {extendida, 0x401800, 160, "PE permisos: longitud directorio"},
+      {extendida, 0x401800, 90, "PE permisos: longitud directorio"},
+      {con(extendida, 2128, 1), 0x401800, 100, "PE permisos: descriptor ocupado"},
+      {con(extendida, 2167, 1), 0x401800, 100, "PE permisos: descriptor ocupado"},
+      // After the copy the check looks at the copied zero descriptor.
+      {con(base, 79, 1), 0x401000, 80, "PE permisos: descriptor ocupado"},
+      // The first failing check speaks.
+      {con(con(base, 185, 1), 2047, 1), 0x401234, 7, "PE permisos: nombre ocupado"},
+  };
+  for (const Caso& c : casos)
+    EXPECT_EXIT(pe_parche_permisos(c.idata, c.rva, c.tamano), testing::ExitedWithCode(1),
+                muerte(c.mensaje))
+        << c.mensaje;
+}
+
+}  // namespace
