@@ -3,7 +3,7 @@
 add_library(zv_prueba_valores STATIC ${CMAKE_CURRENT_LIST_DIR}/programa_valores.cpp)
 target_link_libraries(zv_prueba_valores PUBLIC zv_runtime zv_x64 zv_pe zv_pcode zv_constructor_modulo zv_wine)
 
-foreach(_p base cadenas arreglos mapas)
+foreach(_p base cadenas arreglos mapas impresion)
   add_executable(test_runtime_${_p} ${CMAKE_CURRENT_LIST_DIR}/test_${_p}.cpp)
   target_link_libraries(test_runtime_${_p} PRIVATE zv_prueba_valores GTest::gtest_main)
   zv_pruebas_wine(test_runtime_${_p})
