@@ -312,7 +312,7 @@ uint64_t ArnesSistema::despachar(int slot, const uint64_t* a) {
   Llamada c;
   c.iat = kSlots[slot];
   std::memcpy(c.a, a, sizeof c.a);
-  llamadas.push_back(c);
+  if (registrar) llamadas.push_back(c);
   auto h = manejadores_.find(c.iat);
   if (h == manejadores_.end()) {
     inesperadas.push_back(c.iat);

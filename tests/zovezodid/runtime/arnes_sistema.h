@@ -98,6 +98,7 @@ class ArnesSistema {
   // State of the default handlers and the record of calls.
   uint32_t ultimo_error = 0;
   std::vector<Llamada> llamadas;
+  bool registrar = true;  // whether calls go to `llamadas`
   std::vector<std::string> inesperadas;
   int buffers_vivos = 0;  // VirtualAlloc without VirtualFree
   int desalineadas = 0;   // Windows calls made with a misaligned stack
