@@ -180,6 +180,26 @@ std::string escapar(const std::string& s) {
   return r;
 }
 
+// Blocks SIGPIPE in this thread while it lives; a SIGPIPE that a write to a
+// closed pipe raised meanwhile is discarded before the old mask returns.
+struct SigpipeBloqueada {
+  sigset_t senal, anterior;
+  SigpipeBloqueada() {
+    sigemptyset(&senal);
+    sigaddset(&senal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &senal, &anterior);
+  }
+  ~SigpipeBloqueada() {
+    siginfo_t info;
+    const timespec cero{0, 0};
+    while (sigtimedwait(&senal, &info, &cero) > 0) {
+    }
+    pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
+  }
+  SigpipeBloqueada(const SigpipeBloqueada&) = delete;
+  SigpipeBloqueada& operator=(const SigpipeBloqueada&) = delete;
+};
+
 int abrir_pidfd(pid_t pid) {
 #ifdef SYS_pidfd_open
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -239,14 +259,11 @@ ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::st
 
   // SIGPIPE stays blocked while this thread writes the input; the child gets
   // the old mask back.
-  sigset_t sigpipe, mascara_anterior;
-  sigemptyset(&sigpipe);
-  sigaddset(&sigpipe, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &sigpipe, &mascara_anterior);
+  SigpipeBloqueada sigpipe;
 
   const pid_t pid = ::fork();
   if (pid == 0) {
-    sigprocmask(SIG_SETMASK, &mascara_anterior, nullptr);
+    sigprocmask(SIG_SETMASK, &sigpipe.anterior, nullptr);
     ::setpgid(0, 0);
     ::sched_setaffinity(0, sizeof cpus, &cpus);
     int aviso[2] = {0, 0};  // step that failed (1 chdir, 2 exec) and errno
@@ -267,7 +284,6 @@ ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::st
     ::_exit(127);
   }
   if (pid < 0) {
-    pthread_sigmask(SIG_SETMASK, &mascara_anterior, nullptr);
     res.fallo_arnes = std::string("fork: ") + std::strerror(errno);
     return res;
   }
@@ -278,6 +294,7 @@ ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::st
   aviso_hijo.cerrar();
 
   Descriptor pidfd(abrir_pidfd(pid));
+  no_bloqueante(aviso_padre.fd());
   no_bloqueante(salida_padre.fd());
   no_bloqueante(errores_padre.fd());
   if (entrada_padre.abierto()) {
@@ -340,12 +357,6 @@ ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::st
   }
   if (salida_padre.abierto()) leer_disponible(salida_padre, res.salida);
   if (errores_padre.abierto()) leer_disponible(errores_padre, res.errores);
-
-  siginfo_t info;
-  const timespec cero{0, 0};
-  while (sigtimedwait(&sigpipe, &info, &cero) > 0) {
-  }
-  pthread_sigmask(SIG_SETMASK, &mascara_anterior, nullptr);
 
   int aviso[2] = {0, 0};
   if (::read(aviso_padre.fd(), aviso, sizeof aviso) == static_cast<ssize_t>(sizeof aviso)) {

@@ -193,6 +193,13 @@ TEST(EjecutarWine, EntradaVaciaArchivoYTuberia) {
   EXPECT_TRUE(leida.salida == bytes_de_prueba(70000));
 }
 
+TEST(EjecutarWine, EntradaQueNadieLee) {
+  // The program ends without reading: the rest of the input meets a closed
+  // pipe, which must not end the test program.
+  const ResultadoWine r = ejecutar_imagen_en_wine(programa_estado(5), {}, bytes_de_prueba(1 << 20));
+  EXPECT_EQ(r.estado, 5) << testing::PrintToString(r);
+}
+
 TEST(EjecutarWine, ArgumentosConEspaciosYNoAscii) {
   const ResultadoWine r =
       ejecutar_imagen_en_wine(programa_linea_de_ordenes(), {"uno", "dos tres", "\xC3\xB1\xE2\x82\xAC"});

@@ -1,7 +1,7 @@
 #include "zovezodid/generador/runtime_v110.h"
 
 #include "zovezodid/generador/simbolos_v110.h"
-#include "zovezodid/pe/idata.h"
+#include "zovezodid/pe/imagen_windows_v110.h"
 #include "zovezodid/runtime/archivos.h"
 #include "zovezodid/runtime/base.h"
 #include "zovezodid/runtime/descriptores.h"

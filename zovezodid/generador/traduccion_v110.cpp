@@ -32,10 +32,8 @@ bool punto_seguro(int opcode) {
 }
 
 // Room for what a module of n instructions typically needs, so that the
-// tables do not grow step by step.
+// lists do not grow step by step.
 void reservar(BufferCodigo& b, uint32_t n) {
-  const size_t por_cubeta = 2 * static_cast<size_t>(n) / b.etiquetas.size() + 16;
-  for (MapaEtiquetas& m : b.etiquetas) m.reserve(por_cubeta);
   b.partes.reserve(8 * static_cast<size_t>(n) + 4096);
   b.parches.reserve(3 * static_cast<size_t>(n) + 2048);
 }

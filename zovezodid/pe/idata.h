@@ -5,14 +5,6 @@
 
 #include "zovezodid/pe/banderas_uso.h"
 
-namespace zovezodid {
-
-// .idata offset of the WS2_32.dll address table: 3584 with the 1.10 socket
-// tables, else 2720.
-int64_t pe_iat_sockets(bool con_tablas_110);
-
-}  // namespace zovezodid
-
 namespace zovezodid::pe {
 
 // The import section while it is being built, with the four values that the

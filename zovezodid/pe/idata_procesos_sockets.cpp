@@ -4,6 +4,7 @@
 #include "zovezodid/pe/disposicion.h"
 #include "zovezodid/pe/elementos.h"
 #include "zovezodid/pe/idata.h"
+#include "zovezodid/pe/imagen_windows_v110.h"
 #include "zovezodid/pe/piezas_importacion.h"
 
 namespace zovezodid {
@@ -26,9 +27,12 @@ bool desde_accept(const BanderasUso& b) { return b.usa_accept || desde_send(b); 
 bool desde_listen(const BanderasUso& b) { return b.usa_listen || desde_accept(b); }
 bool desde_bind(const BanderasUso& b) { return b.usa_bind || desde_listen(b); }
 bool desde_connect(const BanderasUso& b) { return b.usa_connect || desde_bind(b); }
-bool recv(const BanderasUso& b) { return b.usa_recv; }
-bool sendto(const BanderasUso& b) { return b.usa_sendto; }
-bool recvfrom(const BanderasUso& b) { return b.usa_recvfrom; }
+bool con_listen(const BanderasUso& b) { return b.usa_listen; }
+bool con_accept(const BanderasUso& b) { return b.usa_accept; }
+bool con_send(const BanderasUso& b) { return b.usa_send; }
+bool con_recv(const BanderasUso& b) { return b.usa_recv; }
+bool con_sendto(const BanderasUso& b) { return b.usa_sendto; }
+bool con_recvfrom(const BanderasUso& b) { return b.usa_recvfrom; }
 bool desde_espera(const BanderasUso& b) {
   return b.usa_espera_sockets || b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
 }
@@ -36,7 +40,7 @@ bool desde_no_bloqueante(const BanderasUso& b) {
   return b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
 }
 bool desde_shutdown(const BanderasUso& b) { return b.usa_shutdown || b.usa_getsockopt; }
-bool getsockopt(const BanderasUso& b) { return b.usa_getsockopt; }
+bool con_getsockopt(const BanderasUso& b) { return b.usa_getsockopt; }
 
 struct Importacion {
   const char* funcion;
@@ -73,10 +77,10 @@ constexpr Importacion kSockets[] = {
     {"listen", desde_listen, 0},
     {"accept", desde_accept, 0},
     {"send", desde_send, 0},
-    {"recv", recv, 3112},
-    {"getpeername", recv, 3124},
-    {"sendto", sendto, 3144},
-    {"recvfrom", recvfrom, 3160},
+    {"recv", con_recv, 3112},
+    {"getpeername", con_recv, 3124},
+    {"sendto", con_sendto, 3144},
+    {"recvfrom", con_recvfrom, 3160},
 };
 constexpr int64_t kPrimerSlotIpv4 = 5;
 
@@ -88,10 +92,10 @@ struct NombresIpv4 {
   std::array<int64_t, 5> nombres;  // 0: absent
 };
 constexpr NombresIpv4 kNombresIpv4[] = {
-    {recv, {3056, 3068, 3076, 3088, 3100}},
-    {[](const BanderasUso& b) { return b.usa_send; }, {3032, 3044, 3052, 3064, 3076}},
-    {[](const BanderasUso& b) { return b.usa_accept; }, {3024, 3036, 3044, 3056, 0}},
-    {[](const BanderasUso& b) { return b.usa_listen; }, {3020, 3032, 3044, 0, 0}},
+    {con_recv, {3056, 3068, 3076, 3088, 3100}},
+    {con_send, {3032, 3044, 3052, 3064, 3076}},
+    {con_accept, {3024, 3036, 3044, 3056, 0}},
+    {con_listen, {3020, 3032, 3044, 0, 0}},
     {siempre, {3008, 3020, 0, 0, 0}},
 };
 
@@ -107,16 +111,16 @@ constexpr ImportacionTardia kSockets110[] = {
     {{"WSAPoll", desde_espera, 4000}, true},
     {{"ioctlsocket", desde_no_bloqueante, 4016}, true},
     {{"shutdown", desde_shutdown, 4032}, true},
-    {{"getsockopt", getsockopt, 4048}, true},
+    {{"getsockopt", con_getsockopt, 4048}, true},
 };
 
-// Offsets of the step-2 lookup copy of the socket table (first row that holds).
+// Offset of the lookup copy of the IPv4 socket table (the first row that holds).
 struct Ubicacion {
   Condicion condicion;
   int64_t desplazamiento;
 };
 constexpr Ubicacion kBusquedaSockets[] = {
-    {recvfrom, 3264},
+    {con_recvfrom, 3264},
     {desde_connect, 2944},
     {siempre, 2768},
 };
@@ -145,7 +149,7 @@ int64_t nombre_socket(const BanderasUso& b, size_t i) {
 
 int64_t longitud(const std::string& s) { return static_cast<int64_t>(s.size()); }
 
-// Step 1: extended directory and the second KERNEL32.dll table.
+// The extended directory and the second KERNEL32.dll table.
 EstadoIdata directorio_extendido(EstadoIdata e, const BanderasUso& b) {
   std::string directorio = e.idata.substr(0, 60);
   directorio += pe_descriptor_importacion(kRvaIdata + kBusquedaProcesos, kRvaIdata + kNombreKernel32,
@@ -189,7 +193,7 @@ std::vector<int64_t> nombres_sockets(const BanderasUso& b, std::vector<Elemento>
   return nombres;
 }
 
-// Step 2: WS2_32.dll socket table.
+// The IPv4 WS2_32.dll socket table.
 EstadoIdata tabla_sockets(EstadoIdata e, const BanderasUso& b) {
   std::vector<Elemento> elementos;
   const std::string tabla = tabla_importacion(nombres_sockets(b, elementos));
@@ -205,10 +209,10 @@ EstadoIdata tabla_sockets(EstadoIdata e, const BanderasUso& b) {
   return e;
 }
 
-// Step 3: the 1.10 socket tables, slots 0 to 13 again and the late imports.
+// The 1.10 socket tables: slots 0 to 13 again and the late imports.
 EstadoIdata tablas_sockets_110(EstadoIdata e, const BanderasUso& b) {
   std::vector<Elemento> elementos;
-  std::vector<Elemento> ya_escritos;  // hint/names that step 2 placed
+  std::vector<Elemento> ya_escritos;  // hint/names of slots 0 to 13, already placed
   std::vector<int64_t> nombres = nombres_sockets(b, ya_escritos);
   const int64_t desplazamiento = b.usa_getsockopt ? 8 : 0;
   for (const ImportacionTardia& t : kSockets110) {

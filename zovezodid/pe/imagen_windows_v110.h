@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,9 @@ namespace zovezodid {
 // ask for it, and the uninitialised arena at RVA 0x402000. A code longer
 // than 0x400000 bytes stops the run with "Windows: codigo excesivo".
 std::string imagen_windows_v110(std::string_view codigo_final, const BanderasUso& banderas);
+
+// .idata offset of the WS2_32.dll address table: 3584 with the 1.10 socket
+// tables, else 2720. Slot i of that table lies at RVA 0x401000 + offset + 8i.
+int64_t pe_iat_sockets(bool con_tablas_110);
 
 }  // namespace zovezodid

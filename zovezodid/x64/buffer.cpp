@@ -50,7 +50,7 @@ MapaDatos& tabla_buffer(BufferCodigo& buffer, TablaIndiceDatos, std::string_view
 }
 
 void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valor) {
-  tabla_buffer(buffer, tabla_etiquetas, nombre).insert_or_assign(std::string(nombre), valor);
+  tabla_buffer(buffer, tabla_etiquetas, nombre).insert_or_assign(nombre, valor);
 }
 
 void x64_emitir(BufferCodigo& buffer, std::string_view bytes) {
@@ -60,7 +60,7 @@ void x64_emitir(BufferCodigo& buffer, std::string_view bytes) {
 
 void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
   auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
-  if (!mapa.try_emplace(std::string(nombre), buffer.posicion).second) {
+  if (!mapa.try_emplace(nombre, buffer.posicion).second) {
     fallar_backend("etiqueta duplicada: " + std::string(nombre));
   }
 }
@@ -77,7 +77,7 @@ std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
   if (hallado != mapa.end()) return hallado->second;
   std::string etiqueta = "dato:" + std::to_string(buffer.lista_datos.size());
   buffer.lista_datos.push_back(DatoCodigo{etiqueta, std::string(bytes)});
-  mapa.emplace(std::string(bytes), etiqueta);
+  mapa.emplace(bytes, etiqueta);
   return etiqueta;
 }
 

@@ -2,27 +2,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "zovezodid/x64/bytes_le.h"
 #include "zovezodid/x64/fallar_backend.h"
+#include "zovezodid/x64/mapa_texto.h"
 
 namespace zovezodid {
 
-// Hash that also looks up string_view keys without building a string.
-struct HashTexto {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-};
-
 // Label name -> position (counted from the first code byte).
-using MapaEtiquetas = std::unordered_map<std::string, int64_t, HashTexto, std::equal_to<>>;
+using MapaEtiquetas = MapaTexto<int64_t>;
 // Data bytes -> data label.
-using MapaDatos = std::unordered_map<std::string, std::string, HashTexto, std::equal_to<>>;
+using MapaDatos = MapaTexto<std::string>;
 
 struct ParcheRel32 {
   size_t indice_parte;  // index in partes of the 4-byte placeholder

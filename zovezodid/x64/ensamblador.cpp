@@ -1,5 +1,6 @@
 #include "zovezodid/x64/ensamblador.h"
 
+#include <algorithm>
 #include <string>
 
 namespace zovezodid::x64 {
@@ -111,13 +112,30 @@ int64_t Ensamblador::posicion() const {
   return base_ + static_cast<int64_t>(pendiente_.size());
 }
 
-void Ensamblador::terminar() {
-  if (!refs_.empty()) fallar_backend("etiqueta local sin definir");
+// Appends what is held, in order. A rel32 to a local label not yet bound
+// becomes a part of its own, filled in when the label is bound.
+void Ensamblador::volcar() {
   if (pendiente_.empty() && eventos_.empty()) return;
   if (buffer_.posicion != base_) fallar_backend("buffer modificado durante el ensamblado");
+  std::vector<Pendiente*> campos;
+  for (Pendiente& r : refs_) {
+    if (r.parte < 0) campos.push_back(&r);
+  }
+  std::sort(campos.begin(), campos.end(), [](const Pendiente* x, const Pendiente* y) { return x->offset < y->offset; });
+  auto campo = campos.begin();
   size_t desde = 0;
+  auto hasta = [&](size_t offset) {
+    for (; campo != campos.end() && (*campo)->offset < offset; ++campo) {
+      const size_t o = (*campo)->offset;
+      if (o > desde) x64_emitir(buffer_, std::string_view(pendiente_).substr(desde, o - desde));
+      x64_emitir(buffer_, std::string_view(pendiente_).substr(o, 4));
+      (*campo)->parte = static_cast<int64_t>(buffer_.partes.size() - 1);
+      desde = o + 4;
+    }
+  };
   for (const Evento& e : eventos_) {
-    std::string_view tramo(pendiente_.data() + desde, e.offset - desde);
+    hasta(e.offset);
+    std::string_view tramo = std::string_view(pendiente_).substr(desde, e.offset - desde);
     if (e.es_etiqueta) {
       if (!tramo.empty()) x64_emitir(buffer_, tramo);
       x64_etiqueta(buffer_, e.nombre);
@@ -127,15 +145,19 @@ void Ensamblador::terminar() {
       desde = e.offset + 4;
     }
   }
-  if (desde < pendiente_.size()) {
-    x64_emitir(buffer_, std::string_view(pendiente_).substr(desde));
-  }
+  hasta(pendiente_.size());
+  if (desde < pendiente_.size()) x64_emitir(buffer_, std::string_view(pendiente_).substr(desde));
   pendiente_.clear();
   eventos_.clear();
 }
 
+void Ensamblador::terminar() {
+  volcar();
+  if (!refs_.empty()) fallar_backend("etiqueta local sin definir");
+}
+
 BufferCodigo& Ensamblador::buffer() {
-  terminar();
+  volcar();
   return buffer_;
 }
 
@@ -156,12 +178,16 @@ void Ensamblador::ligar(Local l) {
   const int64_t aqui = posicion();
   locales_[l.id] = aqui;
   for (size_t k = 0; k < refs_.size();) {
-    if (refs_[k].local != l.id) {
+    const Pendiente& r = refs_[k];
+    if (r.local != l.id) {
       ++k;
       continue;
     }
-    const int64_t fin = base_ + static_cast<int64_t>(refs_[k].offset) + 4;
-    pendiente_.replace(refs_[k].offset, 4, bytes_le32(aqui - fin));
+    if (r.parte >= 0) {
+      buffer_.partes[static_cast<size_t>(r.parte)] = bytes_le32(aqui - r.fin);
+    } else {
+      pendiente_.replace(r.offset, 4, bytes_le32(aqui - r.fin));
+    }
     refs_[k] = refs_.back();
     refs_.pop_back();
   }
@@ -190,7 +216,7 @@ void Ensamblador::salto(const Operando& destino) {
   if (locales_[id] >= 0) {
     pendiente_ += bytes_le32(locales_[id] - fin);
   } else {
-    refs_.push_back(Pendiente{pendiente_.size(), id});
+    refs_.push_back(Pendiente{fin, id, pendiente_.size(), -1});
     pendiente_.append(4, '\0');
   }
 }

@@ -224,8 +224,9 @@ class Ensamblador {
   // Appends everything held so far to the buffer. Every local label that has
   // been jumped to must be bound by then.
   void terminar();
-  // The buffer, after terminar(): for templates and encoders that write it
-  // directly between typed instructions.
+  // The buffer, with everything held so far appended: for templates and
+  // encoders that write it directly between typed instructions. Jumps to
+  // local labels bound later are still filled in.
   BufferCodigo& buffer();
 
   // Defines a global label (routine entry) here.
@@ -294,9 +295,12 @@ class Ensamblador {
     std::string nombre;
   };
   struct Pendiente {
-    size_t offset;  // of the rel32 field in pendiente_
+    int64_t fin;     // position just past the rel32 field
     uint32_t local;
+    size_t offset;   // of the field in pendiente_ while it is held here
+    int64_t parte;   // index of the field's part once appended, else -1
   };
+  void volcar();
 
   BufferCodigo& buffer_;
   std::string pendiente_;

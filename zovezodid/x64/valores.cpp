@@ -19,8 +19,8 @@ std::string registro_literal(std::string_view texto) {
   return r;
 }
 
-void x64_push_constante(BufferCodigo& buffer, int64_t etiqueta_tipo, int64_t carga) {
-  x64_emitir(buffer, "\x48\xB8" + bytes_le64(carga) + "\xBA" + bytes_le32(etiqueta_tipo) + "\x52\x50");
+void x64_push_constante(BufferCodigo& buffer, int64_t tipo, int64_t carga) {
+  x64_emitir(buffer, "\x48\xB8" + bytes_le64(carga) + "\xBA" + bytes_le32(tipo) + "\x52\x50");
 }
 
 void x64_push_cadena(BufferCodigo& buffer, std::string_view texto) {

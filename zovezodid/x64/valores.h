@@ -13,7 +13,7 @@ namespace zovezodid {
 std::string registro_literal(std::string_view texto);
 
 // mov rax,payload (imm64); mov edx,tag; push rdx; push rax.
-void x64_push_constante(BufferCodigo& buffer, int64_t etiqueta_tipo, int64_t carga);
+void x64_push_constante(BufferCodigo& buffer, int64_t tipo, int64_t carga);
 
 // Interns the literal record of the text; lea rax,[rip+record]; mov edx,3;
 // push rdx; push rax.

@@ -61,6 +61,12 @@ TEST(DisposicionV110, MxcsrArranqueYFuncionPrincipal) {
     // The main function comes first although its region is the last.
     EXPECT_LT(*valor_etiqueta(t.buffer, "fn:0"), *valor_etiqueta(t.buffer, "fn:1"));
     EXPECT_LT(*valor_etiqueta(t.buffer, "ip:" + std::to_string(2)), *valor_etiqueta(t.buffer, "ip:0"));
+    // The runtime block starts right after the last function's last
+    // instruction (function 1's RET at ip 1: guard and 10 bytes).
+    if (const auto fatal = valor_etiqueta(t.buffer, "fatal")) {
+      EXPECT_EQ(*fatal, *valor_etiqueta(t.buffer, "ip:1") + 20);
+      EXPECT_EQ(::prueba::hex(c.substr(*fatal - 10, 10)), "58 5A 48 89 EC 5D 49 FF CD C3");
+    }
   }
 }
 
@@ -340,8 +346,12 @@ TEST(RuntimeV110, SenalHijoSinYConProcesos) {
   ASSERT_TRUE(senal_hijo);
   const auto pid = valor_etiqueta(sin.buffer, "ip:0");
   EXPECT_GT(*senal_hijo, *pid);
-  if (const auto senal = valor_etiqueta(sin.buffer, "w17d_senal")) EXPECT_EQ(*senal, *senal_hijo);
-  if (const auto ppid = valor_etiqueta(sin.buffer, "w17a_ppid")) EXPECT_GT(*senal_hijo, *ppid);
+  if (const auto senal = valor_etiqueta(sin.buffer, "w17d_senal")) {
+    EXPECT_EQ(*senal, *senal_hijo);
+  }
+  if (const auto ppid = valor_etiqueta(sin.buffer, "w17a_ppid")) {
+    EXPECT_GT(*senal_hijo, *ppid);
+  }
 
   TraduccionV110 con = traducir_nativas({44, 47});
   if (!etiquetas_escritas(familias().at("senal_hijo")).empty()) {

@@ -178,14 +178,17 @@ TEST_F(E2EGenerador, NativaDeFallo) {
   esperar_programa(ejecutar_texto(texto), "", 1, std::string(kPrefijoFallo) + "algo salio mal\n");
 }
 
-// A cadena of 64 MiB (with its half still alive while it is made) does not fit
-// the 64 MiB heap; with --arena-128 the same program runs to the end.
+// Eleven cadenas of 8 MiB alive at once do not fit the 64 MiB heap; with
+// --arena-128 the same program runs to the end.
 TEST_F(E2EGenerador, ArenaDe128) {
-  std::string texto = "cadena \"x\"\nprincipal 0\n  PUSH_CONST 0\n";
-  for (int i = 0; i < 26; ++i) texto += "  DUP\n  ADD\n";
-  texto += "  CALL_NATIVE 1 1\n  CALL_NATIVE 0 1\n  POP\n  PUSH_NULO\n  RET\n";
+  std::string texto = "cadena \"x\"\ncadena \"y\"\nprincipal 2\n  PUSH_CONST 0\n";
+  for (int i = 0; i < 23; ++i) texto += "  DUP\n  ADD\n";
+  texto += "  STORE_LOCAL 0\n  POP\n  NEW_ARRAY 0\n  STORE_LOCAL 1\n  POP\n";
+  for (int i = 0; i < 10; ++i)
+    texto += "  LOAD_LOCAL 1\n  LOAD_LOCAL 0\n  PUSH_CONST 1\n  ADD\n  CALL_NATIVE 2 2\n  POP\n";
+  texto += "  LOAD_LOCAL 1\n  CALL_NATIVE 1 1\n  CALL_NATIVE 0 1\n  POP\n  PUSH_NULO\n  RET\n";
   esperar_fatal(ejecutar_texto(texto));
   OpcionesPrograma o;
   o.arena_128 = true;
-  esperar_programa(ejecutar_texto(texto, o), "67108864\n");
+  esperar_programa(ejecutar_texto(texto, o), "10\n");
 }

@@ -100,7 +100,7 @@ TEST(LimitesV110, ElMaximoPasa) {
 // The linked text-to-real code counts towards the limit.
 TEST(LimitesV110, ConElTextoAReal) {
   if (!texto_a_real_enlazado()) GTEST_SKIP() << "modulo de texto a real aun sin enlazar";
-  TraduccionV110 t = traducir(modulo_de(49066, 0, true));
+  TraduccionV110 t = traducir(modulo_de(49149, 0, true));
   EXPECT_TRUE(valor_etiqueta(t.buffer, "ip:49999"));
-  esperar_rechazo(nativizar(modulo_de(49067, 0, true)), "limite de instrucciones o globales");
+  esperar_rechazo(nativizar(modulo_de(49150, 0, true)), "limite de instrucciones o globales");
 }

@@ -86,8 +86,12 @@ std::vector<CasoBanderas> casos_representativos() {
       {"tuberias", con([](BanderasUso& b) { b.usa_tuberias = true; })},
       {"senales", con([](BanderasUso& b) { b.usa_senales = true; })},
       {"sockets", con([](BanderasUso& b) { b.usa_sockets = true; })},
+      {"connect", con([](BanderasUso& b) { b.usa_sockets = b.usa_connect = true; })},
+      {"bind", con([](BanderasUso& b) { b.usa_sockets = b.usa_bind = true; })},
+      {"listen", con([](BanderasUso& b) { b.usa_sockets = b.usa_connect = b.usa_listen = true; })},
       {"accept", con([](BanderasUso& b) { b.usa_sockets = b.usa_accept = true; })},
       {"send", con([](BanderasUso& b) { b.usa_sockets = b.usa_send = true; })},
+      {"recv", con([](BanderasUso& b) { b.usa_sockets = b.usa_recv = true; })},
       {"sendto", con([](BanderasUso& b) { b.usa_sockets = b.usa_recv = b.usa_sendto = true; })},
       {"recvfrom", con(ipv4)},
       {"sockets_110", con(s110)},
@@ -95,12 +99,27 @@ std::vector<CasoBanderas> casos_representativos() {
          s110(b);
          b.usa_espera_sockets = true;
        })},
+      {"no_bloqueante", con([s110](BanderasUso& b) {
+         s110(b);
+         b.usa_no_bloqueante = true;
+       })},
+      {"shutdown", con([s110](BanderasUso& b) {
+         s110(b);
+         b.usa_shutdown = true;
+       })},
       {"getsockopt", con([s110](BanderasUso& b) {
          s110(b);
          b.usa_getsockopt = true;
        })},
       {"permisos", con([](BanderasUso& b) { b.usa_permisos_ruta = true; })},
       {"procesos_permisos", con([](BanderasUso& b) { b.usa_procesos = b.usa_permisos_ruta = true; })},
+      {"send_permisos", con([](BanderasUso& b) {
+         b.usa_sockets = b.usa_send = b.usa_permisos_ruta = true;
+       })},
+      {"espera_permisos", con([s110](BanderasUso& b) {
+         s110(b);
+         b.usa_espera_sockets = b.usa_permisos_ruta = true;
+       })},
       {"todo", con([s110](BanderasUso& b) {
          s110(b);
          b.usa_procesos = b.arena_128 = b.usa_tuberias = b.usa_senales = b.usa_espera_sockets =
@@ -123,35 +142,35 @@ struct Fila {
 
 bool siempre(const BanderasUso&) { return true; }
 bool sin_permisos(const BanderasUso& b) { return !b.usa_permisos_ruta; }
-bool permisos(const BanderasUso& b) { return b.usa_permisos_ruta; }
-bool procesos(const BanderasUso& b) {
+bool con_permisos(const BanderasUso& b) { return b.usa_permisos_ruta; }
+bool con_procesos(const BanderasUso& b) {
   return b.usa_procesos || b.usa_tuberias || b.usa_senales || b.usa_sockets;
 }
-bool tuberia(const BanderasUso& b) { return b.usa_tuberias || b.usa_senales; }
-bool senales(const BanderasUso& b) { return b.usa_senales; }
-bool sockets(const BanderasUso& b) { return b.usa_sockets; }
-bool connect(const BanderasUso& b) {
+bool con_tuberia(const BanderasUso& b) { return b.usa_tuberias || b.usa_senales; }
+bool con_senales(const BanderasUso& b) { return b.usa_senales; }
+bool con_sockets(const BanderasUso& b) { return b.usa_sockets; }
+bool con_connect(const BanderasUso& b) {
   return b.usa_connect || b.usa_bind || b.usa_listen || b.usa_accept || b.usa_send || b.usa_recv;
 }
-bool bind(const BanderasUso& b) {
+bool con_bind(const BanderasUso& b) {
   return b.usa_bind || b.usa_listen || b.usa_accept || b.usa_send || b.usa_recv;
 }
-bool listen(const BanderasUso& b) { return b.usa_listen || b.usa_accept || b.usa_send || b.usa_recv; }
-bool accept(const BanderasUso& b) { return b.usa_accept || b.usa_send || b.usa_recv; }
-bool send(const BanderasUso& b) { return b.usa_send || b.usa_recv; }
-bool recv(const BanderasUso& b) { return b.usa_recv; }
-bool sendto(const BanderasUso& b) { return b.usa_sendto; }
-bool recvfrom(const BanderasUso& b) { return b.usa_recvfrom; }
-bool s110(const BanderasUso& b) { return b.usa_sockets_110; }
-bool wsapoll(const BanderasUso& b) {
+bool con_listen(const BanderasUso& b) { return b.usa_listen || b.usa_accept || b.usa_send || b.usa_recv; }
+bool con_accept(const BanderasUso& b) { return b.usa_accept || b.usa_send || b.usa_recv; }
+bool con_send(const BanderasUso& b) { return b.usa_send || b.usa_recv; }
+bool con_recv(const BanderasUso& b) { return b.usa_recv; }
+bool con_sendto(const BanderasUso& b) { return b.usa_sendto; }
+bool con_recvfrom(const BanderasUso& b) { return b.usa_recvfrom; }
+bool con_s110(const BanderasUso& b) { return b.usa_sockets_110; }
+bool con_wsapoll(const BanderasUso& b) {
   return b.usa_espera_sockets || b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
 }
-bool ioctlsocket(const BanderasUso& b) {
+bool con_ioctlsocket(const BanderasUso& b) {
   return b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
 }
-bool shutdown(const BanderasUso& b) { return b.usa_shutdown || b.usa_getsockopt; }
-bool getsockopt(const BanderasUso& b) { return b.usa_getsockopt; }
-bool tuberias_110(const BanderasUso& b) { return b.usa_espera_sockets || b.usa_no_bloqueante; }
+bool con_shutdown(const BanderasUso& b) { return b.usa_shutdown || b.usa_getsockopt; }
+bool con_getsockopt(const BanderasUso& b) { return b.usa_getsockopt; }
+bool con_tuberias_110(const BanderasUso& b) { return b.usa_espera_sockets || b.usa_no_bloqueante; }
 
 // The import slots that the runtime routines call through, descriptor by
 // descriptor; WS2_32.dll slots are given without the 1.10 tables (0x401AA0 +
@@ -182,7 +201,7 @@ constexpr Fila kKernel32Base[] = {
     {"KERNEL32.dll", "FindNextFileW", 0x401180, siempre, 124},
     {"KERNEL32.dll", "FindClose", 0x401188, siempre, 144},
     {"KERNEL32.dll", "SetFileAttributesW", 0x401190, sin_permisos, 164},
-    {"KERNEL32.dll", "GetFileInformationByHandleEx", 0x401190, permisos, 164},
+    {"KERNEL32.dll", "GetFileInformationByHandleEx", 0x401190, con_permisos, 164},
     {"KERNEL32.dll", "SetFilePointerEx", 0x401198, siempre, 832},
     {"KERNEL32.dll", "FlushFileBuffers", 0x4011A0, siempre, 856},
     {"KERNEL32.dll", "GetSystemTimePreciseAsFileTime", 0x4011A8, siempre, 912},
@@ -202,48 +221,48 @@ constexpr Fila kShell32Ntdll[] = {
     {"ntdll.dll", "NtQueryInformationProcess", 0x401698, siempre, 1824},
 };
 constexpr Fila kProcesos[] = {
-    {"KERNEL32.dll", "DuplicateHandle", 0x4018A0, procesos, 2400},
-    {"KERNEL32.dll", "InitializeProcThreadAttributeList", 0x4018A8, procesos, 2420},
-    {"KERNEL32.dll", "UpdateProcThreadAttribute", 0x4018B0, procesos, 2460},
-    {"KERNEL32.dll", "DeleteProcThreadAttributeList", 0x4018B8, procesos, 2490},
-    {"KERNEL32.dll", "CreateProcessW", 0x4018C0, procesos, 2524},
-    {"KERNEL32.dll", "WaitForSingleObject", 0x4018C8, procesos, 2544},
-    {"KERNEL32.dll", "GetExitCodeProcess", 0x4018D0, procesos, 2568},
-    {"KERNEL32.dll", "CreatePipe", 0x4018D8, tuberia, 2592},
-    {"KERNEL32.dll", "OpenProcess", 0x4018E0, senales, 2616},
-    {"KERNEL32.dll", "TerminateProcess", 0x4018E8, senales, 2640},
+    {"KERNEL32.dll", "DuplicateHandle", 0x4018A0, con_procesos, 2400},
+    {"KERNEL32.dll", "InitializeProcThreadAttributeList", 0x4018A8, con_procesos, 2420},
+    {"KERNEL32.dll", "UpdateProcThreadAttribute", 0x4018B0, con_procesos, 2460},
+    {"KERNEL32.dll", "DeleteProcThreadAttributeList", 0x4018B8, con_procesos, 2490},
+    {"KERNEL32.dll", "CreateProcessW", 0x4018C0, con_procesos, 2524},
+    {"KERNEL32.dll", "WaitForSingleObject", 0x4018C8, con_procesos, 2544},
+    {"KERNEL32.dll", "GetExitCodeProcess", 0x4018D0, con_procesos, 2568},
+    {"KERNEL32.dll", "CreatePipe", 0x4018D8, con_tuberia, 2592},
+    {"KERNEL32.dll", "OpenProcess", 0x4018E0, con_senales, 2616},
+    {"KERNEL32.dll", "TerminateProcess", 0x4018E8, con_senales, 2640},
 };
 constexpr Fila kSockets[] = {
-    {"WS2_32.dll", "WSAStartup", 0x401AA0, sockets, 0},
-    {"WS2_32.dll", "WSASocketW", 0x401AA8, sockets, 2850},
-    {"WS2_32.dll", "closesocket", 0x401AB0, sockets, 2870},
-    {"WS2_32.dll", "WSAGetLastError", 0x401AB8, sockets, 2890},
-    {"WS2_32.dll", "WSACleanup", 0x401AC0, sockets, 2912},
-    {"WS2_32.dll", "connect", 0x401AC8, connect, 0},
-    {"WS2_32.dll", "bind", 0x401AD0, bind, 0},
-    {"WS2_32.dll", "listen", 0x401AD8, listen, 0},
-    {"WS2_32.dll", "accept", 0x401AE0, accept, 0},
-    {"WS2_32.dll", "send", 0x401AE8, send, 0},
-    {"WS2_32.dll", "recv", 0x401AF0, recv, 3112},
-    {"WS2_32.dll", "getpeername", 0x401AF8, recv, 3124},
-    {"WS2_32.dll", "sendto", 0x401B00, sendto, 3144},
-    {"WS2_32.dll", "recvfrom", 0x401B08, recvfrom, 3160},
+    {"WS2_32.dll", "WSAStartup", 0x401AA0, con_sockets, 0},
+    {"WS2_32.dll", "WSASocketW", 0x401AA8, con_sockets, 2850},
+    {"WS2_32.dll", "closesocket", 0x401AB0, con_sockets, 2870},
+    {"WS2_32.dll", "WSAGetLastError", 0x401AB8, con_sockets, 2890},
+    {"WS2_32.dll", "WSACleanup", 0x401AC0, con_sockets, 2912},
+    {"WS2_32.dll", "connect", 0x401AC8, con_connect, 0},
+    {"WS2_32.dll", "bind", 0x401AD0, con_bind, 0},
+    {"WS2_32.dll", "listen", 0x401AD8, con_listen, 0},
+    {"WS2_32.dll", "accept", 0x401AE0, con_accept, 0},
+    {"WS2_32.dll", "send", 0x401AE8, con_send, 0},
+    {"WS2_32.dll", "recv", 0x401AF0, con_recv, 3112},
+    {"WS2_32.dll", "getpeername", 0x401AF8, con_recv, 3124},
+    {"WS2_32.dll", "sendto", 0x401B00, con_sendto, 3144},
+    {"WS2_32.dll", "recvfrom", 0x401B08, con_recvfrom, 3160},
 };
 constexpr uint32_t kDesplazamiento110 = 0x401E00 - 0x401AA0;
 constexpr Fila kSockets110[] = {
-    {"WS2_32.dll", "getsockname", 0x401E70, s110, 3776},
-    {"WS2_32.dll", "setsockopt", 0x401E78, s110, 3792},
-    {"WS2_32.dll", "WSAPoll", 0x401E80, wsapoll, 0},
-    {"WS2_32.dll", "ioctlsocket", 0x401E88, ioctlsocket, 0},
-    {"WS2_32.dll", "shutdown", 0x401E90, shutdown, 0},
-    {"WS2_32.dll", "getsockopt", 0x401E98, getsockopt, 0},
+    {"WS2_32.dll", "getsockname", 0x401E70, con_s110, 3776},
+    {"WS2_32.dll", "setsockopt", 0x401E78, con_s110, 3792},
+    {"WS2_32.dll", "WSAPoll", 0x401E80, con_wsapoll, 0},
+    {"WS2_32.dll", "ioctlsocket", 0x401E88, con_ioctlsocket, 0},
+    {"WS2_32.dll", "shutdown", 0x401E90, con_shutdown, 0},
+    {"WS2_32.dll", "getsockopt", 0x401E98, con_getsockopt, 0},
 };
 constexpr Fila kTuberias[] = {
-    {"KERNEL32.dll", "PeekNamedPipe", 0x401758, tuberias_110, 1928},
-    {"KERNEL32.dll", "SetNamedPipeHandleState", 0x401760, tuberias_110, 1952},
+    {"KERNEL32.dll", "PeekNamedPipe", 0x401758, con_tuberias_110, 1928},
+    {"KERNEL32.dll", "SetNamedPipeHandleState", 0x401760, con_tuberias_110, 1952},
 };
 constexpr Fila kPermisos[] = {
-    {"KERNEL32.dll", "SetFileInformationByHandle", 0x4017E0, permisos, 1984},
+    {"KERNEL32.dll", "SetFileInformationByHandle", 0x4017E0, con_permisos, 1984},
 };
 
 // Hint/name offsets that move with the flags.
@@ -310,15 +329,15 @@ std::vector<DescriptorPe> descriptores_esperados(const BanderasUso& b) {
     return r;
   };
   std::vector<DescriptorPe> v{d(1104, 682, 208), d(1536, 696, 1040), d(1792, 1712, 1680)};
-  if (procesos(b)) v.push_back(d(2304, 682, 2208));
+  if (con_procesos(b)) v.push_back(d(2304, 682, 2208));
   if (b.usa_sockets) {
     const uint32_t busqueda = b.usa_sockets_110 ? 3840
                               : b.usa_recvfrom  ? 3264
-                              : connect(b)      ? 2944
+                              : con_connect(b)  ? 2944
                                                 : 2768;
     v.push_back(d(busqueda, b.usa_recv ? 3200 : 2816, b.usa_sockets_110 ? 3584 : 2720));
   }
-  if (tuberias_110(b)) v.push_back(d(1904, 682, 1880));
+  if (con_tuberias_110(b)) v.push_back(d(1904, 682, 1880));
   if (b.usa_permisos_ruta) v.push_back(d(2032, 682, 2016));
   return v;
 }

@@ -316,6 +316,11 @@ TEST(ImagenBanderas, LongitudesDeCodigo) {
   }
 }
 
+TEST(ImagenBanderas, TablaDeSocketsDelGenerador) {
+  EXPECT_EQ(zovezodid::pe_iat_sockets(true), 3584);
+  EXPECT_EQ(zovezodid::pe_iat_sockets(false), 2720);
+}
+
 TEST(ImagenBanderasMuerte, CodigoExcesivoAntesQueNada) {
   EXPECT_EXIT(imagen_windows_v110(std::string(0x400001, '\x90'), BanderasUso{}),
               testing::ExitedWithCode(1), "^Quivrena: error de ejecucion: Windows: codigo excesivo\n$");

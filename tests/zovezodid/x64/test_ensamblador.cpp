@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/zovezodid/x64/hex.h"
+#include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/ensamblador.h"
 
 using namespace zovezodid;
@@ -111,6 +112,28 @@ TEST(Ensamblador, EtiquetasLocalesFueraDeLaTabla) {
             "E9 03 00 00 00 "     // to 15
             "48 FF C0 "
             "E9 ED FF FF FF");  // 1 - 20
+}
+
+TEST(Ensamblador, PlantillasEntreInstruccionesConSaltosPendientes) {
+  BufferCodigo b = nuevo_buffer_codigo_disperso();
+  {
+    Ensamblador a(b);
+    Local fin = a.local();
+    a.jcc(Cc::e, fin);
+    x64_rel32(a.buffer(), "\xE8", "xh_alloc");
+    a.mov(eax, 1);
+    x64_emitir(a.buffer(), "\x90");
+    a.ligar(fin);
+    a.jcc(Cc::ne, fin);
+    a.ret();
+  }
+  plantar_simbolo(b, "xh_alloc", 0x100);
+  EXPECT_EQ(hex(x64_ensamblar(b)),
+            "0F 84 0B 00 00 00 "  // to 17
+            "E8 F5 00 00 00 "     // 0x100 - 11
+            "B8 01 00 00 00 90 "
+            "0F 85 FA FF FF FF "  // 17 - 23
+            "C3");
 }
 
 TEST(Ensamblador, InmediatoSegunSuValor) {

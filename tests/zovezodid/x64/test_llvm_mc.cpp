@@ -28,7 +28,7 @@ using namespace zovezodid::x64;
 
 namespace {
 
-// One piece of code, its instruction text and our bytes.
+// One stretch of code, its instruction text and our bytes.
 struct Grupo {
   std::string descripcion;
   std::vector<std::string> lineas;  // "=48 81 C4 ..." stands for those bytes, not sent to llvm-mc
@@ -243,7 +243,7 @@ Grupo grupo(const std::string& descripcion, const std::string& texto, const std:
   return g;
 }
 
-// The encoders and templates with the instruction text the Parts give them
+// The encoders and templates with the instructions they stand for
 // (every label written L; jumps are rel32).
 std::vector<Grupo> grupos_de_las_plantillas() {
   std::vector<Grupo> g;

@@ -94,14 +94,6 @@ TEST(Codificadores, CondicionInvalida) {
   }
 }
 
-TEST(Codificadores, PopParDejaElPrimeroEnRcxR8) {
-  // push (1,2) then (3,4) as push rdx; push rax, then pop_par: the right
-  // operand (pushed last) comes to rax/rdx, the left to rcx/r8.
-  BufferCodigo b = nuevo_buffer_codigo_disperso();
-  x64_pop_par(b);
-  EXPECT_EQ(prueba::hex(prueba::codigo(b)), "58 5A 59 41 58");  // pop rax; pop rdx; pop rcx; pop r8
-}
-
 TEST(Convenciones, Bytes) {
   struct Funcion {
     int64_t parametros, locales;
