@@ -132,8 +132,9 @@ TEST(RealesE2E, OperacionesComoElProcesador) {
   std::string esperado;
   const char* ops[] = {"ADD", "SUB", "MUL", "DIV"};
   const char* cmps[] = {"EQ", "NE", "LT", "LE", "GT", "GE"};
-  for (double x : valores)
+  for (size_t i = 0; i < valores.size(); ++i)
     for (double y : valores) {
+      const double x = valores[i];
       const double r[] = {x + y, x - y, x * y, y == 0 ? NAN : x / y};
       for (int k = 0; k < 4; ++k) {
         if (!std::isfinite(r[k])) continue;  // those end the program: tested one by one
@@ -141,7 +142,7 @@ TEST(RealesE2E, OperacionesComoElProcesador) {
         imprimir(p);
         esperado += corpus_reales::texto_17(bits(r[k])) + "\n";
       }
-      if ((&x - valores.data()) % 3 == 0) {
+      if (i % 3 == 0) {
         const bool c[] = {x == y, x != y, x < y, x <= y, x > y, x >= y};
         for (int k = 0; k < 6; ++k) {
           p.op("PUSH_CONST", m.real(x)).op("PUSH_CONST", m.real(y)).op(cmps[k]);
