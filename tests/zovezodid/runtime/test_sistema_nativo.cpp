@@ -402,6 +402,19 @@ TEST(Listado, Patrones) {
   }
 }
 
+TEST(Listado, UnaRutaCortaTrasUnaLarga) {
+  ArnesSistema h;
+  Directorio d;
+  d.nombres = {u"x"};
+  responder_directorio(h, d);
+  std::u16string ruta;
+  responder_atributos(h, Atributos{0x10, 0, 0, k1970}, &ruta);
+  ASSERT_EQ(h.llamar("w14c_listar", {h.cadena("largo/camino")}).fin, kValor);
+  ASSERT_EQ(h.llamar("w14c_listar", {h.cadena(".")}).fin, kValor);
+  EXPECT_EQ(ruta, u".");
+  EXPECT_EQ(d.patron, u".\\*");
+}
+
 TEST(Listado, LimitesDeLaRuta) {
   // 4093 units convert; 4094 do not fit with the pattern.
   for (size_t n : {4093u, 4094u, 4095u}) {
