@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zovezodid/x64/buffer.h"
+
 namespace prueba_sistema {
 
 struct V {
@@ -62,7 +64,8 @@ std::string utf8(std::u16string_view texto);
 
 class ArnesSistema {
  public:
-  ArnesSistema();
+  // `extra` appends further routines of the test after the families.
+  explicit ArnesSistema(const std::function<void(zovezodid::BufferCodigo&)>& extra = {});
   ~ArnesSistema();
   ArnesSistema(const ArnesSistema&) = delete;
   ArnesSistema& operator=(const ArnesSistema&) = delete;
