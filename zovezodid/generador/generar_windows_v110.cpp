@@ -1,12 +1,19 @@
 #include "zovezodid/generador/generar_windows_v110.h"
 
+#include "zovezodid/generador/traduccion_v110.h"
+#include "zovezodid/pe/imagen_windows_v110.h"
+#include "zovezodid/x64/buffer.h"
+
 namespace zovezodid {
 
-// Placeholder until the code generator exists: an empty image.
 std::string generar_windows_v110(ModuloPcode& modulo, bool arena_128) {
-  (void)modulo;
-  (void)arena_128;
-  return std::string();
+  // Hand-down point. Modules below level 1.7 without the larger arena belong
+  // to the drivers of their own level, which do not exist yet; until they do,
+  // the current driver translates them here:
+  //   if (modulo.version_menor < 7 && !arena_128) return generar_windows_v16d(modulo);
+  TraduccionV110 t = traducir_windows_v110(modulo, arena_128);
+  const std::string codigo = x64_ensamblar(t.buffer);
+  return imagen_windows_v110(codigo, t.uso);
 }
 
 }  // namespace zovezodid

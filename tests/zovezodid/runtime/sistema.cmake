@@ -1,0 +1,16 @@
+# System natives: conventions, whole files, arguments, line input, paths,
+# file system, clocks, environment, directories, system facts, process ids.
+
+# The routines run on this machine with stand-ins for the Windows functions.
+add_library(zv_arnes_sistema STATIC ${CMAKE_CURRENT_LIST_DIR}/arnes_sistema.cpp)
+target_link_libraries(zv_arnes_sistema PUBLIC zv_runtime zv_x64 GTest::gtest)
+
+add_executable(test_sistema_nativo ${CMAKE_CURRENT_LIST_DIR}/test_sistema_nativo.cpp)
+target_link_libraries(test_sistema_nativo PRIVATE zv_arnes_sistema GTest::gtest_main)
+gtest_discover_tests(test_sistema_nativo)
+
+# The same routines in programs translated by zovezodid and run under wine64.
+include(ZvE2E)
+add_executable(test_sistema_wine ${CMAKE_CURRENT_LIST_DIR}/test_sistema_wine.cpp)
+target_link_libraries(test_sistema_wine PRIVATE GTest::gtest_main)
+zv_pruebas_e2e(test_sistema_wine)

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "zovezodid/generador/banderas_v110.h"
+#include "zovezodid/pcode/modulo.h"
+#include "zovezodid/pe/banderas_uso.h"
+#include "zovezodid/x64/buffer.h"
+#include "zovezodid/x64/enlace_realbits.h"
+
+namespace zovezodid {
+
+// A module translated by the current driver, before assembly: the code buffer
+// with every function, the runtime routines and the fixed symbols, and the
+// flags of the image.
+struct TraduccionV110 {
+  BufferCodigo buffer;
+  BanderasV110 banderas;
+  BanderasUso uso;
+  EnlaceRealbits enlace;
+};
+
+// Every step of the current driver up to the assembly: version check,
+// pre-scan, text-to-real link, limits, start-up, functions, runtime and
+// symbols. May extend the module in place; faults end the process through
+// fallar_backend.
+TraduccionV110 traducir_windows_v110(ModuloPcode& modulo, bool arena_128);
+
+}  // namespace zovezodid

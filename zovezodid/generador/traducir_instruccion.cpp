@@ -1,0 +1,131 @@
+#include "zovezodid/generador/traducir_instruccion.h"
+
+#include <string>
+
+#include "zovezodid/pcode/opcodes.h"
+#include "zovezodid/x64/aritmetica.h"
+#include "zovezodid/x64/codificadores.h"
+#include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/valores.h"
+
+namespace zovezodid {
+
+namespace {
+
+using namespace std::string_literals;
+
+// mov rax,[rsp]; mov rdx,[rsp+8]
+const std::string kCopiarCima = "\x48\x8B\x04\x24\x48\x8B\x54\x24\x08"s;
+// test rax,rax
+const std::string kProbarRax = "\x48\x85\xC0"s;
+// add rsp, imm32
+const std::string kSumarRsp = "\x48\x81\xC4"s;
+// mov ecx, imm32
+const std::string kMovEcx = "\xB9"s;
+
+// pop; call xreal_truth; test rax,rax: the zero flag is set for a false value.
+void probar_verdad(BufferCodigo& buffer) {
+  x64_pop_valor(buffer);
+  x64_call(buffer, "xreal_truth");
+  x64_emitir(buffer, kProbarRax);
+}
+
+std::string ip_destino(uint32_t a) { return "ip:" + std::to_string(a); }
+
+}  // namespace
+
+void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64_t ip,
+                          const InstruccionPcode& ins) {
+  const int op = ins.opcode;
+  switch (op) {
+    case PUSH_NULO:
+    case PUSH_FALSO:
+      x64_push_constante(buffer, op == PUSH_NULO ? 0 : 1, 0);
+      return;
+    case PUSH_VERDADERO:
+      x64_push_constante(buffer, 1, 1);
+      return;
+    case PUSH_CONST: {
+      const ConstantePcode& c = modulo.constantes[ins.a];
+      if (c.tipo == 2 || c.tipo == 5) {
+        const uint64_t v = static_cast<uint64_t>(leer_u32_en(c.contenido, 0)) |
+                           (static_cast<uint64_t>(leer_u32_en(c.contenido, 4)) << 32);
+        x64_push_constante(buffer, c.tipo, static_cast<int64_t>(v));
+      } else {
+        x64_push_cadena(buffer, c.contenido);
+      }
+      return;
+    }
+    case POP:
+      x64_pop_valor(buffer);
+      return;
+    case DUP:
+      x64_emitir(buffer, kCopiarCima);
+      x64_push_valor(buffer);
+      return;
+    case LOAD_LOCAL:
+    case STORE_LOCAL:
+    case LOAD_GLOBAL:
+    case STORE_GLOBAL:
+      x64_variable(buffer, op, ins.a);
+      return;
+    case ADD:
+    case SUB:
+    case MUL:
+    case DIV:
+    case MOD:
+    case BAND:
+    case BOR:
+    case BXOR:
+    case SHL:
+    case SHR:
+      x64_aritmetica_real(buffer, op, ip);
+      return;
+    case EQ:
+    case NE:
+    case LT:
+    case LE:
+    case GT:
+    case GE:
+      x64_comparacion_real(buffer, op, ip);
+      return;
+    case NEG:
+    case BNOT:
+      x64_negacion(buffer, op, ip);
+      return;
+    case NOT:
+      probar_verdad(buffer);
+      x64_setcc_booleano(buffer, 4);
+      return;
+    case JMP:
+      x64_jmp(buffer, ip_destino(ins.a));
+      return;
+    case JMP_FALSO:
+    case JMP_VERDADERO:
+      probar_verdad(buffer);
+      x64_jcc(buffer, 4 + op - JMP_FALSO, ip_destino(ins.a));
+      return;
+    case CALL:
+      x64_call(buffer, "fn:" + std::to_string(ins.a));
+      x64_emitir(buffer, kSumarRsp + bytes_le32(16 * static_cast<int64_t>(ins.b)));
+      x64_push_valor(buffer);
+      return;
+    case RET:
+      x64_retorno(buffer);
+      return;
+    case NEW_ARRAY:
+      x64_emitir(buffer, kMovEcx + bytes_le32(ins.a));
+      x64_llamar_runtime(buffer, "xh_array", ins.a);
+      return;
+    case INDEX:
+      x64_llamar_runtime(buffer, "xh_index", 2);
+      return;
+    case SET_INDEX:
+      x64_llamar_runtime(buffer, "xh_set", 3);
+      return;
+    default:
+      fallar_backend("opcode no soportado: " + std::to_string(op));
+  }
+}
+
+}  // namespace zovezodid
