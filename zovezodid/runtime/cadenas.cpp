@@ -33,6 +33,7 @@ constexpr int kMaxSlots = 0x100000;
 // Arguments of a routine with n of them: payload and tag of argument i
 // (0-based, in source order).
 Mem<64> carga(int n, int i) { return qword[rsp + (8 + 16 * (n - 1 - i))]; }
+Mem<64> etiqueta_q(int n, int i) { return qword[rsp + (16 + 16 * (n - 1 - i))]; }
 Mem<32> etiqueta(int n, int i) { return dword[rsp + (16 + 16 * (n - 1 - i))]; }
 
 // rcx = n; the n values on the stack, the first pushed deepest.
@@ -146,7 +147,7 @@ void emitir_xh_set(Ensamblador& a) {
   a.shl(rcx, 4);
   a.add(rcx, qword[rax + kDatos]);
   a.mov(rax, carga(3, 2));
-  a.mov(rdx, qword[rsp + 16]);
+  a.mov(rdx, etiqueta_q(3, 2));
   a.mov(qword[rcx], rax);
   a.mov(qword[rcx + 8], rdx);
   a.ret();
@@ -183,7 +184,7 @@ void emitir_xh_append(Ensamblador& a) {
   a.add(rdx, qword[rbx + kDatos]);
   a.mov(rax, carga(2, 1));
   a.mov(qword[rdx], rax);
-  a.mov(rax, qword[rsp + 16]);
+  a.mov(rax, etiqueta_q(2, 1));
   a.mov(qword[rdx + 8], rax);
   a.inc(rcx);
   a.mov(qword[rbx + kCuenta], rcx);
@@ -316,7 +317,7 @@ void emitir_xh_print(Ensamblador& a) {
   a.jmp("fatal");
 
   a.ligar(t_nulo);
-  a.lea(rsi, etq(nulo) );
+  a.lea(rsi, etq(nulo));
   a.add(rsi, 8);
   a.mov(edx, 4);
   a.jmp("write");

@@ -137,9 +137,9 @@ std::string imagen_de_texto(std::string_view texto, bool arena_128) {
   return terminar(b, arena_128);
 }
 
-std::string imagen_a_mano(const std::function<void(BufferCodigo&)>& cuerpo) {
+std::string imagen_a_mano(const std::function<void(BufferCodigo&)>& cuerpo, int64_t locales) {
   BufferCodigo b = inicio(0);
-  x64_prologo(b, 0, 0, 0);
+  x64_prologo(b, 0, locales, 0);
   cuerpo(b);
   x64_push_constante(b, 0, 0);
   x64_retorno(b);

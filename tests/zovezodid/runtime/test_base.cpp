@@ -11,6 +11,7 @@
 #include "tests/zovezodid/runtime/programa_valores.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/codificadores.h"
+#include "zovezodid/x64/ensamblador.h"
 #include "zovezodid/x64/valores.h"
 
 namespace {
@@ -250,6 +251,30 @@ principal 0
 )");
   EXPECT_EQ(r.estado, 0) << ::testing::PrintToString(r);
   EXPECT_EQ(r.salida, "\nx\n");
+}
+
+// Standard output closed by the program itself: the first write fails and
+// the program ends with status 1.
+TEST(Salida, EscrituraFallidaEsFatal) {
+  const std::string imagen = imagen_a_mano([](BufferCodigo& b) {
+    using namespace zovezodid::x64;
+    zovezodid::plantar_simbolo(b, "iat_close", 0x4000F8);  // CloseHandle, KERNEL32 slot 5
+    Ensamblador a(b);
+    a.mov(rbx, rsp);
+    a.and_(rsp, -16);
+    a.sub(rsp, 32);
+    a.mov(ecx, -11);
+    a.call_iat("iat_get");
+    a.mov(rcx, rax);
+    a.call_iat("iat_close");
+    a.mov(rsp, rbx);
+    a.lea(rax, etq(a.dato(zovezodid::registro_literal("hola"))));
+    a.mov(edx, 3);
+    a.call("xh_print");
+  });
+  auto r = wine::ejecutar_imagen_en_wine(imagen);
+  EXPECT_EQ(r.estado, 1) << ::testing::PrintToString(r);
+  EXPECT_EQ(r.salida, "");
 }
 
 }  // namespace
