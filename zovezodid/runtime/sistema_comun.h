@@ -150,6 +150,8 @@ void comprobar_ruta(Rutina& r, int k, x64::R64 cadena, bool sin_igual = false);
 // Step 4: MultiByteToWideChar(UTF-8, MB_ERR_INVALID_CHARS, the bytes of the
 // cadena at `cadena`, its length, destination, capacidad). rax = the number
 // of units, which is not 0 (0 is fatal). No terminating unit is stored.
+// `cadena` must survive the call (rbx, rsi or rdi); the volatile registers
+// and the fifth and sixth argument words change.
 void convertir_utf8(Rutina& r, x64::R64 cadena, Destino d, int64_t capacidad);
 
 // The whole path rule for argument k: checks, conversion and the terminating

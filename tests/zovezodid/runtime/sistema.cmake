@@ -14,3 +14,7 @@ include(ZvE2E)
 add_executable(test_sistema_wine ${CMAKE_CURRENT_LIST_DIR}/test_sistema_wine.cpp)
 target_link_libraries(test_sistema_wine PRIVATE GTest::gtest_main)
 zv_pruebas_e2e(test_sistema_wine)
+
+add_executable(test_sistema_estructura ${CMAKE_CURRENT_LIST_DIR}/test_sistema_estructura.cpp)
+target_link_libraries(test_sistema_estructura PRIVATE zv_runtime zv_x64 GTest::gtest_main)
+gtest_discover_tests(test_sistema_estructura)

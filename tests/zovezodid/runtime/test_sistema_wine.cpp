@@ -646,3 +646,28 @@ TEST_F(SistemaWine, IdentificadoresDeProceso) {
   EXPECT_GE(ppid, 0) << "a process id (0 when started from the Unix shell)";
   EXPECT_NE(ppid, pid);
 }
+
+TEST_F(SistemaWine, PadreDeWindows) {
+  // Two runs under one cmd.exe: the same parent, which is neither of them.
+  Guion g;
+  g.imprimir(kPid, {}).imprimir(kPpid, {});
+  const ResultadoPrograma t = traducir_zpc(modulo_de_texto(g.texto()));
+  ASSERT_TRUE(t.traducido()) << t.traduccion.error;
+  wine::DirectorioTemporal dir;
+  dir.escribir("p.exe", t.imagen);
+  std::string exe = en_z(dir.en("p.exe"));
+  std::replace(exe.begin(), exe.end(), '/', '\\');
+  const wine::ResultadoWine r = wine::ejecutar_en_wine("cmd.exe", {"/c", exe + " & " + exe});
+  ASSERT_EQ(r.estado, 0) << ::testing::PrintToString(r);
+  std::vector<std::string> l = lineas_de(r.salida);
+  for (std::string& s : l) {
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+  }
+  ASSERT_EQ(l.size(), 4u) << r.salida;
+  const int64_t pid1 = std::stoll(l[0]), ppid1 = std::stoll(l[1]), pid2 = std::stoll(l[2]), ppid2 = std::stoll(l[3]);
+  EXPECT_GT(ppid1, 0);
+  EXPECT_EQ(ppid1, ppid2);
+  EXPECT_NE(pid1, pid2);
+  EXPECT_NE(ppid1, pid1);
+  EXPECT_NE(ppid2, pid2);
+}
