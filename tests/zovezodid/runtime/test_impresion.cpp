@@ -7,7 +7,7 @@
 
 #include "tests/wine/ejecutar_wine.h"
 #include "tests/zovezodid/runtime/comprobar_valores.h"
-#include "tests/zovezodid/runtime/programa_valores.h"
+#include "tests/zovezodid/runtime/programa_a_mano.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
