@@ -195,6 +195,8 @@ void emitir_listar(Ensamblador& a) {
   a.jcc(Cc::b, buscar);
   convertir_utf8(r, rsi, kEnScratch, kUnidadesListado);
   a.mov(rdi, rax);
+  a.lea(rcx, etq(kPathScratch));
+  a.mov(word[rcx + rax * 2], 0);
   atributos(r);
   Local no_directorio = a.local();
   a.test(dword[rsp + kDatosAtributos], kAtributoDirectorio);

@@ -62,9 +62,12 @@ void esperar_rechazo(const Corrida& c, const std::string& mensaje) {
   EXPECT_FALSE(c.salida_escrita);
 }
 
-bool texto_a_real_enlazado() {
+// How many instructions linking the text-to-real module adds (0 while it
+// links nothing).
+uint32_t instrucciones_enlazadas() {
   ModuloPcode m = cargar(modulo_de(4, 0, true));
-  return enlazar_realbits(m).funcion_realbits >= 0;
+  enlazar_realbits(m);
+  return m.num_instrucciones - 4;
 }
 
 }  // namespace
@@ -99,8 +102,10 @@ TEST(LimitesV110, ElMaximoPasa) {
 
 // The linked text-to-real code counts towards the limit.
 TEST(LimitesV110, ConElTextoAReal) {
-  if (!texto_a_real_enlazado()) GTEST_SKIP() << "modulo de texto a real aun sin enlazar";
-  TraduccionV110 t = traducir(modulo_de(49149, 0, true));
+  const uint32_t enlazadas = instrucciones_enlazadas();
+  if (enlazadas == 0) GTEST_SKIP() << "modulo de texto a real aun sin enlazar";
+  TraduccionV110 t = traducir(modulo_de(50000 - enlazadas, 0, true));
   EXPECT_TRUE(valor_etiqueta(t.buffer, "ip:49999"));
-  esperar_rechazo(nativizar(modulo_de(49150, 0, true)), "limite de instrucciones o globales");
+  EXPECT_FALSE(valor_etiqueta(t.buffer, "ip:50000"));
+  esperar_rechazo(nativizar(modulo_de(50001 - enlazadas, 0, true)), "limite de instrucciones o globales");
 }

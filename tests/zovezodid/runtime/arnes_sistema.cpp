@@ -135,7 +135,7 @@ std::u16string ArnesSistema::texto16(uint64_t direccion) {
   return std::u16string(reinterpret_cast<const char16_t*>(direccion));
 }
 
-ArnesSistema::ArnesSistema() {
+ArnesSistema::ArnesSistema(const std::function<void(BufferCodigo&)>& extra) {
   BufferCodigo b = nuevo_buffer_codigo_disperso();
   {
     // entrada(rdi = values, rsi = count, rdx = routine, rcx = out,
@@ -212,6 +212,7 @@ ArnesSistema::ArnesSistema() {
   emitir_w16c_directorio(b);
   emitir_w16d_sistema(b);
   emitir_w17a_pid(b);
+  if (extra) extra(b);
   {
     Ensamblador a(b);
     for (const char* e : {"arnes:pila", "arnes:salida"}) {
@@ -312,7 +313,7 @@ uint64_t ArnesSistema::despachar(int slot, const uint64_t* a) {
   Llamada c;
   c.iat = kSlots[slot];
   std::memcpy(c.a, a, sizeof c.a);
-  llamadas.push_back(c);
+  if (registrar) llamadas.push_back(c);
   auto h = manejadores_.find(c.iat);
   if (h == manejadores_.end()) {
     inesperadas.push_back(c.iat);

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zovezodid/x64/buffer.h"
+
 namespace prueba_sistema {
 
 struct V {
@@ -62,7 +64,8 @@ std::string utf8(std::u16string_view texto);
 
 class ArnesSistema {
  public:
-  ArnesSistema();
+  // `extra` appends further routines of the test after the families.
+  explicit ArnesSistema(const std::function<void(zovezodid::BufferCodigo&)>& extra = {});
   ~ArnesSistema();
   ArnesSistema(const ArnesSistema&) = delete;
   ArnesSistema& operator=(const ArnesSistema&) = delete;
@@ -98,6 +101,7 @@ class ArnesSistema {
   // State of the default handlers and the record of calls.
   uint32_t ultimo_error = 0;
   std::vector<Llamada> llamadas;
+  bool registrar = true;  // whether calls go to `llamadas`
   std::vector<std::string> inesperadas;
   int buffers_vivos = 0;  // VirtualAlloc without VirtualFree
   int desalineadas = 0;   // Windows calls made with a misaligned stack
