@@ -10,16 +10,18 @@
 #include <string>
 #include <string_view>
 
-#include "tests/zovezodid/runtime/programa_valores.h"
+#include "tests/zovezodid/generador/programa_e2e.h"
 
 namespace zovezodid::prueba {
 
-// Runs the module of the text: standard output exactly `salida`, nothing on
-// standard error, exit status `estado`.
+// Translates the module of the text with zovezodid and runs it: standard
+// output exactly `salida`, nothing on standard error, exit status `estado`.
 inline ::testing::AssertionResult sale(std::string_view texto, const std::string& salida,
                                        int estado = 0, bool arena_128 = false) {
-  const wine::ResultadoWine r = ejecutar_texto(texto, {}, arena_128);
-  if (r.estado == estado && r.salida == salida && r.errores.empty()) {
+  OpcionesPrograma opciones;
+  opciones.arena_128 = arena_128;
+  const ResultadoPrograma r = ejecutar_texto(texto, opciones);
+  if (r.traducido() && r.estado() == estado && r.salida() == salida && r.errores().empty()) {
     return ::testing::AssertionSuccess();
   }
   return ::testing::AssertionFailure() << "expected status " << estado << " and output "
@@ -56,10 +58,8 @@ inline std::string nombre_caso(const ::testing::TestParamInfo<CasoFatal>& info) 
 #define ZV_CASOS_FATALES(suite, ...)                                                      \
   class suite : public ::zovezodid::prueba::Fatal {};                                     \
   TEST_P(suite, TerminaConEstadoUnoSinSalida) {                                           \
-    auto r = ::zovezodid::prueba::ejecutar_texto(::zovezodid::prueba::modulo_fatal(GetParam())); \
-    EXPECT_EQ(r.estado, 1) << ::testing::PrintToString(r);                                \
-    EXPECT_EQ(r.salida, "");                                                              \
-    EXPECT_EQ(r.errores, "");                                                             \
+    ::zovezodid::prueba::esperar_fatal(                                                   \
+        ::zovezodid::prueba::ejecutar_texto(::zovezodid::prueba::modulo_fatal(GetParam()))); \
   }                                                                                       \
   INSTANTIATE_TEST_SUITE_P(Casos, suite, ::testing::Values(__VA_ARGS__),                  \
                            ::zovezodid::prueba::nombre_caso)

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/zovezodid/runtime/programa_valores.h"
+#include "tests/wine/ejecutar_wine.h"
+#include "tests/zovezodid/runtime/comprobar_valores.h"
+#include "tests/zovezodid/runtime/programa_a_mano.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/ensamblador.h"
@@ -17,7 +19,7 @@
 namespace {
 
 using zovezodid::BufferCodigo;
-using zovezodid::prueba::ejecutar_texto;
+using zovezodid::prueba::sale;
 using zovezodid::prueba::imagen_a_mano;
 
 // The text form of a cadena constant.
@@ -63,9 +65,7 @@ TEST_P(OrdenCadenas, LasSeisComparaciones) {
     }
   }
   texto += "PUSH_NULO\nRET\n";
-  auto r = ejecutar_texto(texto);
-  EXPECT_EQ(r.estado, 0) << ::testing::PrintToString(r);
-  EXPECT_EQ(r.salida, esperado);
+  EXPECT_TRUE(sale(texto, esperado));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Orden{"a", "\xFF", -1}, Orden{"hola", "hola", 0}, Orden{"abd", "abc", 1},
                       Orden{"b", "ab", 1}, Orden{"A", "a", -1},
                       Orden{std::string("a\0b", 3), std::string("a\0c", 3), -1},
-                      Orden{std::string("a\0", 2), "a", 1}));
+                      Orden{std::string("a\0", 2), "a", 1}),
+    [](const auto& info) { return "Par" + std::to_string(info.index); });
 
 struct Verdad {
   const char* nombre;
@@ -123,9 +124,7 @@ principal 0
   PUSH_NULO
   RET
 )";
-  auto r = ejecutar_texto(texto);
-  EXPECT_EQ(r.estado, 0) << ::testing::PrintToString(r);
-  EXPECT_EQ(r.salida, v.verdadero ? "V\nV\nfalso\n" : "F\nF\nverdadero\n");
+  EXPECT_TRUE(sale(texto, v.verdadero ? "V\nV\nfalso\n" : "F\nF\nverdadero\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,22 +196,20 @@ TEST(Cmpstr, ResultadoDeSesentaYCuatroBitsYRcxIntacto) {
 }
 
 TEST(Salida, EstadoCeroAlTerminarElPrincipalSeaCualSeaSuResultado) {
-  auto r = ejecutar_texto(R"(
+  EXPECT_TRUE(sale(R"(
 version 10
 entero 7
 principal 0
   PUSH_CONST 0
   RET
-)");
-  EXPECT_EQ(r.estado, 0) << ::testing::PrintToString(r);
-  EXPECT_EQ(r.salida, "");
-  EXPECT_EQ(r.errores, "");
+)",
+                   ""));
 }
 
 // fatal reached from inside a routine (misaligned stack) after some output:
 // status 1, what was written stays, nothing more.
 TEST(Salida, FatalDentroDeUnaRutinaTrasEscribir) {
-  auto r = ejecutar_texto(R"(
+  EXPECT_TRUE(sale(R"(
 version 10
 cadena "antes"
 entero 5
@@ -227,15 +224,13 @@ principal 0
   POP
   PUSH_NULO
   RET
-)");
-  EXPECT_EQ(r.estado, 1) << ::testing::PrintToString(r);
-  EXPECT_EQ(r.salida, "antes\n");
-  EXPECT_EQ(r.errores, "");
+)",
+                   "antes\n", 1));
 }
 
 // The empty cadena makes a write of 0 bytes, which succeeds.
 TEST(Salida, EscrituraDeCeroBytes) {
-  auto r = ejecutar_texto(R"(
+  EXPECT_TRUE(sale(R"(
 version 10
 cadena ""
 cadena "x"
@@ -248,9 +243,8 @@ principal 0
   POP
   PUSH_NULO
   RET
-)");
-  EXPECT_EQ(r.estado, 0) << ::testing::PrintToString(r);
-  EXPECT_EQ(r.salida, "\nx\n");
+)",
+                   "\nx\n"));
 }
 
 // Standard output closed by the program itself: the first write fails and

@@ -42,8 +42,9 @@ std::string duplicar(int local, int constante, int veces, int contador) {
                    std::to_string(local) + "\nPOP");
 }
 
-// 2,000,000 short cadenas (about 190 MB) with 50 cadenas and a literal kept
-// in a global arreglo whose slots have moved to a slot block.
+// 2,000,000 short cadenas (about 190 MB) with 50 cadenas, a literal and a
+// fixed text of the text conversion kept in a global arreglo whose slots
+// have moved to a slot block.
 TEST(Colector, MillonesDeCadenasConPocasVivas) {
   const std::string texto = std::string(kCabecera) + R"(
 entero 2000000   # 2
@@ -61,13 +62,14 @@ PUSH_CONST 3
 STORE_LOCAL 1
 POP
 )" + bucle("vivos", 0, 5, "LOAD_GLOBAL 0\nLOAD_LOCAL 1\nCALL_NATIVE 2 2\nPOP\n" + sumar(1, 4)) +
-                            "LOAD_GLOBAL 0\nPUSH_CONST 7\nCALL_NATIVE 2 2\nPOP\n" +
+                            "LOAD_GLOBAL 0\nPUSH_CONST 7\nCALL_NATIVE 2 2\nPOP\n"
+                            "LOAD_GLOBAL 0\nPUSH_VERDADERO\nCALL_NATIVE 5 1\nCALL_NATIVE 2 2\nPOP\n" +
                             bucle("basura", 0, 2, "PUSH_CONST 6\nPUSH_CONST 4\nADD\nSTORE_LOCAL 2\nPOP") +
                             "LOAD_GLOBAL 0" + kImprimir + "LOAD_LOCAL 0" + kImprimir +
                             "PUSH_NULO\nRET\n";
   std::string esperado = "[";
   for (int i = 0; i < 50; ++i) esperado += "k" + std::string(static_cast<size_t>(i), 'x') + ", ";
-  esperado += "literal]\n2000000\n";
+  esperado += "literal, verdadero]\n2000000\n";
   EXPECT_TRUE(sale(texto, esperado));
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/wine/ejecutar_wine.h"
-#include "tests/zovezodid/runtime/programa_valores.h"
+#include "tests/zovezodid/runtime/programa_a_mano.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/ensamblador.h"
 

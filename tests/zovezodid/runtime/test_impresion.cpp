@@ -7,7 +7,7 @@
 
 #include "tests/wine/ejecutar_wine.h"
 #include "tests/zovezodid/runtime/comprobar_valores.h"
-#include "tests/zovezodid/runtime/programa_valores.h"
+#include "tests/zovezodid/runtime/programa_a_mano.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
@@ -27,6 +27,10 @@ entero 9223372036854775807    # 5
 cadena "x, [y]"               # 6
 cadena ""                     # 7
 entero 7                      # 8
+real 2.5                      # 9
+real -0.0                     # 10
+real 0.1                      # 11
+real 1e17                     # 12
 )";
 
 std::string programa(const std::string& codigo, int locales = 0) {
@@ -69,7 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
              "[x, [y], , x, [y]]"},
         Caso{"Vacios", "NEW_ARRAY 0\nNEW_ARRAY 0\nNEW_ARRAY 1\nNEW_ARRAY 2", "[[], [[]]]"},
         Caso{"Booleanos", "PUSH_FALSO\nPUSH_VERDADERO\nPUSH_NULO\nNEW_ARRAY 3",
-             "[falso, verdadero, nulo]"}),
+             "[falso, verdadero, nulo]"},
+        Caso{"Real", "PUSH_CONST 9", "2.5"},
+        Caso{"ArregloConReal",
+             "PUSH_CONST 0\nPUSH_CONST 1\nPUSH_VERDADERO\nPUSH_NULO\nNEW_ARRAY 2\nPUSH_CONST 9\n"
+             "NEW_ARRAY 4",
+             "[1, a, [verdadero, nulo], 2.5]"},
+        Caso{"RealesDentro", "PUSH_CONST 10\nPUSH_CONST 11\nPUSH_CONST 12\nPUSH_CONST 10\nNEW_ARRAY 1\nNEW_ARRAY 4",
+             "[-0, 0.10000000000000001, 1e+17, [-0]]"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 // n arreglos nested around the entero 7.
