@@ -15,19 +15,5 @@ void emitir_w19d_enviar_a(BufferCodigo&) {}
 void emitir_w110a_recibir_de(BufferCodigo&) {}
 void emitir_w110b_puerto_local(BufferCodigo&) {}
 void emitir_w110b_tiempo_socket(BufferCodigo&) {}
-void emitir_w110d_modo_no_bloqueante(BufferCodigo&) {}
-void emitir_w110e_reutilizar_socket(BufferCodigo&) {}
-void emitir_w110f_cerrar_conexion(BufferCodigo&) {}
-void emitir_w110g_error_socket(BufferCodigo&) {}
-void emitir_w110h_abrir6(BufferCodigo&) {}
-void emitir_w110i_conectar6(BufferCodigo&) {}
-void emitir_w110j_vincular6(BufferCodigo&) {}
-void emitir_w110k_enviar6(BufferCodigo&) {}
-void emitir_w110l_recibir6(BufferCodigo&) {}
-void emitir_w110m_puerto6(BufferCodigo&) {}
-void emitir_w110n_esperar_sockets(BufferCodigo&) {}
-void emitir_w110n_modo_no_bloqueante(BufferCodigo&) {}
-void emitir_w110n_pipe(BufferCodigo&) {}
-void simbolos_iat_tuberia(BufferCodigo&) {}
 
 }  // namespace zovezodid

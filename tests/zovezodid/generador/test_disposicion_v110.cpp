@@ -23,6 +23,8 @@
 #include "zovezodid/runtime/procesos.h"
 #include "zovezodid/runtime/sistema.h"
 #include "zovezodid/runtime/sockets.h"
+#include "zovezodid/runtime/sockets6.h"
+#include "zovezodid/runtime/sockets_modos.h"
 #include "zovezodid/runtime/xio.h"
 
 using namespace zovezodid;
