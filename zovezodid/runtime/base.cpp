@@ -1,5 +1,6 @@
 #include "zovezodid/runtime/base.h"
 
+#include "zovezodid/runtime/valores_runtime.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/ensamblador.h"
 #include "zovezodid/x64/valores.h"
@@ -111,32 +112,12 @@ void emitir_print(Ensamblador& a) {
   a.jmp("write");
 
   // Signed decimal and a newline, built backwards in 32 bytes of stack.
-  Local positivo = a.local(), digito = a.local(), sin_signo = a.local();
   a.etiqueta("print_int");
   a.sub(rsp, 32);
   a.mov(rbx, rax);
   a.lea(rsi, rsp + 31);
   a.mov(byte[rsi], 10);
-  a.test(rax, rax);
-  a.jcc(Cc::ns, positivo);
-  a.neg(rax);
-  a.ligar(positivo);
-  a.mov(ecx, 10);
-  a.ligar(digito);
-  a.xor_(edx, edx);
-  a.div(rcx);
-  a.add(dl, '0');
-  a.dec(rsi);
-  a.mov(byte[rsi], dl);
-  a.test(rax, rax);
-  a.jcc(Cc::ne, digito);
-  a.test(rbx, rbx);
-  a.jcc(Cc::ns, sin_signo);
-  a.dec(rsi);
-  a.mov(byte[rsi], '-');
-  a.ligar(sin_signo);
-  a.lea(rdx, rsp + 32);
-  a.sub(rdx, rsi);
+  valores::emitir_cifras_decimales(a, rbx);
   a.call("write");
   a.add(rsp, 32);
   a.ret();

@@ -2,39 +2,20 @@
 
 #include <string>
 
+#include "zovezodid/runtime/valores_runtime.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/ensamblador.h"
 #include "zovezodid/x64/valores.h"
 
-// Cadenas, arreglos and the printer of every value. Stack arguments: after
-// the call the last argument's payload is at [rsp+8] and its tag at
-// [rsp+16], the one before it at [rsp+24] and [rsp+32], and so on.
+// Cadenas, arreglos and the printer of every value. Stack arguments as
+// valores_runtime.h reads them.
 
 namespace zovezodid {
 
 using namespace x64;
+using namespace valores;
 
 namespace {
-
-constexpr int kCadena = 3;
-constexpr int kEntero = 2;
-constexpr int kArreglo = 4;
-constexpr int kMapa = 6;
-
-// Object header of an arreglo.
-constexpr int kCuenta = 0;
-constexpr int kCapacidad = 8;
-constexpr int kDatos = 16;
-constexpr int kSlotsInline = 32;
-
-constexpr int kCapacidadMinima = 4;
-constexpr int kMaxSlots = 0x100000;
-
-// Arguments of a routine with n of them: payload and tag of argument i
-// (0-based, in source order).
-Mem<64> carga(int n, int i) { return qword[rsp + (8 + 16 * (n - 1 - i))]; }
-Mem<64> etiqueta_q(int n, int i) { return qword[rsp + (16 + 16 * (n - 1 - i))]; }
-Mem<32> etiqueta(int n, int i) { return dword[rsp + (16 + 16 * (n - 1 - i))]; }
 
 // rcx = n; the n values on the stack, the first pushed deepest.
 void emitir_xh_array(Ensamblador& a) {
@@ -349,31 +330,11 @@ void emitir_xh_print(Ensamblador& a) {
   a.jmp("write");
 
   // Decimal digits, last first, in 32 bytes of stack.
-  Local positivo = a.local(), digito = a.local(), sin_signo = a.local();
   a.ligar(t_entero);
   a.sub(rsp, 32);
   a.mov(r8, rax);
   a.lea(rsi, rsp + 32);
-  a.test(rax, rax);
-  a.jcc(Cc::ns, positivo);
-  a.neg(rax);
-  a.ligar(positivo);
-  a.mov(ecx, 10);
-  a.ligar(digito);
-  a.xor_(edx, edx);
-  a.div(rcx);
-  a.add(dl, '0');
-  a.dec(rsi);
-  a.mov(byte[rsi], dl);
-  a.test(rax, rax);
-  a.jcc(Cc::ne, digito);
-  a.test(r8, r8);
-  a.jcc(Cc::ns, sin_signo);
-  a.dec(rsi);
-  a.mov(byte[rsi], '-');
-  a.ligar(sin_signo);
-  a.lea(rdx, rsp + 32);
-  a.sub(rdx, rsi);
+  emitir_cifras_decimales(a, r8);
   a.call("write");
   a.add(rsp, 32);
   a.ret();

@@ -3,6 +3,7 @@
 #include "zovezodid/runtime/cadenas.h"
 #include "zovezodid/runtime/mapas.h"
 #include "zovezodid/runtime/reales.h"
+#include "zovezodid/runtime/valores_runtime.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/ensamblador.h"
 
@@ -13,6 +14,10 @@
 namespace zovezodid {
 
 using namespace x64;
+using valores::kCadena;
+using valores::kCuenta;
+using valores::kDatos;
+using valores::kSlotsInline;
 
 namespace {
 
@@ -31,11 +36,6 @@ constexpr int kEnlace = 16;
 
 constexpr int kBloqueMinimo = 48;
 constexpr int kUmbralGc = 0x400000;
-
-// Object header fields of an arreglo or mapa.
-constexpr int kCuenta = 0;
-constexpr int kDatos = 16;
-constexpr int kSlotsInline = 32;
 
 // rdi = bytes wanted; rax = object address. Only rax, rdi, r12 and the flags
 // change.
@@ -141,7 +141,7 @@ void emitir_xg_gc(Ensamblador& a) {
   a.cmp(r9, rax);
   a.jcc(Cc::e, slots);
   a.mov(rax, r9);
-  a.mov(edx, 3);
+  a.mov(edx, kCadena);
   a.call(marcar);
   a.ligar(slots);
   a.mov(rdi, qword[r8 + kCuenta]);

@@ -1,33 +1,19 @@
 #include "zovezodid/runtime/mapas.h"
 
+#include "zovezodid/runtime/valores_runtime.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/ensamblador.h"
 
 // Mapas: arreglos of tag 6 whose slots alternate cadena keys and values,
-// searched linearly by key content. Stack arguments as in cadenas.cpp.
+// searched linearly by key content. Stack arguments as valores_runtime.h
+// reads them.
 
 namespace zovezodid {
 
 using namespace x64;
+using namespace valores;
 
 namespace {
-
-constexpr int kBooleano = 1;
-constexpr int kCadena = 3;
-constexpr int kArreglo = 4;
-constexpr int kMapa = 6;
-
-constexpr int kCuenta = 0;
-constexpr int kCapacidad = 8;
-constexpr int kDatos = 16;
-constexpr int kSlotsInline = 32;
-
-constexpr int kCapacidadMinima = 4;
-constexpr int kMaxSlots = 0x100000;
-
-Mem<64> carga(int n, int i) { return qword[rsp + (8 + 16 * (n - 1 - i))]; }
-Mem<64> etiqueta_q(int n, int i) { return qword[rsp + (16 + 16 * (n - 1 - i))]; }
-Mem<32> etiqueta(int n, int i) { return dword[rsp + (16 + 16 * (n - 1 - i))]; }
 
 // xm_new, then the key lookup right behind it: r8 = mapa object, r9 = key
 // cadena; carry clear and r10 = the key's slot when found, carry set and

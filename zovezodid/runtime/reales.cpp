@@ -1,6 +1,7 @@
 #include "zovezodid/runtime/reales.h"
 
 #include "zovezodid/runtime/reales_internos.h"
+#include "zovezodid/runtime/valores_runtime.h"
 #include "zovezodid/x64/buffer.h"
 
 // Real arithmetic, comparison, negation, truth and the conversions between
@@ -12,12 +13,10 @@ namespace zovezodid {
 namespace reales {
 
 using namespace x64;
+using namespace valores;
 
 namespace {
 
-constexpr int kEntero = 2;
-constexpr int kBooleano = 1;
-constexpr int kReal = 5;
 constexpr int64_t kBitSigno = INT64_MIN;
 constexpr int64_t kMenos2a63 = static_cast<int64_t>(0xC3E0000000000000ULL);  // -2^63 as a real
 

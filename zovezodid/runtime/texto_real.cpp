@@ -1,4 +1,5 @@
 #include "zovezodid/runtime/reales_internos.h"
+#include "zovezodid/runtime/valores_runtime.h"
 
 // The text of a real: 17 significant digits, correctly rounded from the
 // exact decimal expansion, trailing zeros dropped; exponent form below 1e-4
@@ -361,7 +362,7 @@ void emitir_cola_cadena(Ensamblador& a, Local entrada) {
   a.mov(rcx, rdx);
   a.rep_movsb();
   a.mov(byte[rdi], 0x0A);
-  a.mov(edx, 3);
+  a.mov(edx, valores::kCadena);
   a.ret();
 }
 

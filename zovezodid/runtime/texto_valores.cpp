@@ -1,4 +1,5 @@
 #include "zovezodid/runtime/reales_internos.h"
+#include "zovezodid/runtime/valores_runtime.h"
 #include "zovezodid/x64/valores.h"
 
 // Values as text (native 5), text as an entero (native 6) and the join of
@@ -7,23 +8,12 @@
 namespace zovezodid::reales {
 
 using namespace x64;
+using namespace valores;
 
 namespace {
 
-constexpr int kNulo = 0;
-constexpr int kBooleano = 1;
-constexpr int kEntero = 2;
-constexpr int kCadena = 3;
-constexpr int kArreglo = 4;
-constexpr int kReal = 5;
-constexpr int kMapa = 6;
-
 constexpr int64_t kLimiteDecimal = 922337203685477580;  // (2^63 - 1) / 10
 constexpr int64_t kLimiteJunta = 0x1000000;
-
-// Arreglo header fields.
-constexpr int kCuenta = 0;
-constexpr int kDatos = 16;
 
 // (x): a cadena itself, the decimal text of an entero, the text of a real,
 // the fixed texts of nulo, the booleanos, arreglos and mapas.
@@ -36,8 +26,7 @@ void emitir_xtext_text(Ensamblador& a, const Entradas& e) {
   const std::string t_arreglo = a.dato(registro_literal("<arreglo>"));
   const std::string t_mapa = a.dato(registro_literal("<mapa>"));
 
-  Local no_cadena = a.local(), entero = a.local(), fijo = a.local(), booleano = a.local(),
-        positivo = a.local(), cifra = a.local(), sin_signo = a.local();
+  Local no_cadena = a.local(), entero = a.local(), fijo = a.local(), booleano = a.local();
   a.etiqueta("xtext_text");
   a.mov(rax, qword[rsp + 8]);
   a.mov(edx, dword[rsp + 16]);
@@ -79,24 +68,7 @@ void emitir_xtext_text(Ensamblador& a, const Entradas& e) {
   a.sub(rsp, 32);
   a.lea(rsi, rsp + 32);
   a.mov(rcx, rax);
-  a.test(rax, rax);
-  a.jcc(Cc::ns, positivo);
-  a.neg(rax);
-  a.ligar(positivo);
-  a.ligar(cifra);
-  a.call(e.division10);
-  a.add(dl, '0');
-  a.dec(rsi);
-  a.mov(byte[rsi], dl);
-  a.test(rax, rax);
-  a.jcc(Cc::ne, cifra);
-  a.test(rcx, rcx);
-  a.jcc(Cc::ns, sin_signo);
-  a.dec(rsi);
-  a.mov(byte[rsi], '-');
-  a.ligar(sin_signo);
-  a.lea(rdx, rsp + 32);
-  a.sub(rdx, rsi);
+  emitir_cifras_decimales(a, rcx, e.division10);
   a.call(e.cola_cadena);
   a.add(rsp, 32);
   a.ret();

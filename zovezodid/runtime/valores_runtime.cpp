@@ -1,0 +1,47 @@
+#include "zovezodid/runtime/valores_runtime.h"
+
+#include <optional>
+
+namespace zovezodid::valores {
+
+using namespace x64;
+
+namespace {
+
+void cifras(Ensamblador& a, R64 signo, std::optional<Local> division10) {
+  Local positivo = a.local(), digito = a.local(), sin_signo = a.local();
+  a.test(rax, rax);
+  a.jcc(Cc::ns, positivo);
+  a.neg(rax);
+  a.ligar(positivo);
+  if (!division10) a.mov(ecx, 10);
+  a.ligar(digito);
+  if (division10) {
+    a.call(*division10);
+  } else {
+    a.xor_(edx, edx);
+    a.div(rcx);
+  }
+  a.add(dl, '0');
+  a.dec(rsi);
+  a.mov(byte[rsi], dl);
+  a.test(rax, rax);
+  a.jcc(Cc::ne, digito);
+  a.test(signo, signo);
+  a.jcc(Cc::ns, sin_signo);
+  a.dec(rsi);
+  a.mov(byte[rsi], '-');
+  a.ligar(sin_signo);
+  a.lea(rdx, rsp + 32);
+  a.sub(rdx, rsi);
+}
+
+}  // namespace
+
+void emitir_cifras_decimales(Ensamblador& a, R64 signo) { cifras(a, signo, std::nullopt); }
+
+void emitir_cifras_decimales(Ensamblador& a, R64 signo, Local division10) {
+  cifras(a, signo, division10);
+}
+
+}  // namespace zovezodid::valores

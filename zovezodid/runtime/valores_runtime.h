@@ -1,0 +1,50 @@
+#pragma once
+
+// What the value routines share: the tags of a value, the object header of
+// arreglos and mapas, the stacked arguments of a routine and the decimal
+// text of an entero.
+
+#include "zovezodid/x64/ensamblador.h"
+
+namespace zovezodid::valores {
+
+// Tags.
+inline constexpr int kNulo = 0;
+inline constexpr int kBooleano = 1;
+inline constexpr int kEntero = 2;
+inline constexpr int kCadena = 3;
+inline constexpr int kArreglo = 4;
+inline constexpr int kReal = 5;
+inline constexpr int kMapa = 6;
+
+// Object header of an arreglo or mapa: cuenta, capacidad and the datos
+// pointer, the inline slots behind them.
+inline constexpr int kCuenta = 0;
+inline constexpr int kCapacidad = 8;
+inline constexpr int kDatos = 16;
+inline constexpr int kSlotsInline = 32;
+
+// Slots a new arreglo has room for at least, and at most.
+inline constexpr int kCapacidadMinima = 4;
+inline constexpr int kMaxSlots = 0x100000;
+
+// Stack arguments of a routine with n of them, just after the call: the last
+// argument's payload at [rsp+8] and its tag at [rsp+16], the one before it at
+// [rsp+24] and [rsp+32], and so on. Argument i is 0-based, in source order.
+inline x64::Mem<64> carga(int n, int i) { return x64::qword[x64::rsp + (8 + 16 * (n - 1 - i))]; }
+inline x64::Mem<64> etiqueta_q(int n, int i) {
+  return x64::qword[x64::rsp + (16 + 16 * (n - 1 - i))];
+}
+inline x64::Mem<32> etiqueta(int n, int i) {
+  return x64::dword[x64::rsp + (16 + 16 * (n - 1 - i))];
+}
+
+// The signed decimal text of the entero in rax, built downwards from rsi:
+// the digits of its magnitude, then "-" when signo (a copy of the entero) is
+// negative. Ends with rsi = the text and rdx = rsp + 32 - rsi, the text's
+// length when it was built from rsp + 32. Divides with div rcx (rcx = 10
+// after) or, when given, by calling division10 (rax = t / 10, rdx = t % 10).
+void emitir_cifras_decimales(x64::Ensamblador& a, x64::R64 signo);
+void emitir_cifras_decimales(x64::Ensamblador& a, x64::R64 signo, x64::Local division10);
+
+}  // namespace zovezodid::valores
