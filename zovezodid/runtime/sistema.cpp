@@ -192,6 +192,22 @@ void emitir_w16b_entorno(BufferCodigo& buffer) {
   r.terminar();
 }
 
+namespace {
+
+// Returns the UTF-16 text in path_scratch as a cadena of at most kMaxTexto
+// bytes with its 0; a longer one goes to largo, a failed conversion to the
+// failure tail.
+void devolver_texto_scratch(Rutina& r, Local largo) {
+  Ensamblador& a = r.a;
+  a.lea(rax, etq(kPathScratch));
+  a.mov(qword[rsp + kTemp2], rax);
+  utf16_a_cadena(r, kMaxTexto, FallosTexto{a_local(r.fallo()), a_local(largo), a_local(r.fallo())});
+  a.mov(edx, int{kCadena});
+  a.jmp(r.salida());
+}
+
+}  // namespace
+
 void emitir_w16c_directorio(BufferCodigo& buffer) {
   Ensamblador a(buffer);
   {
@@ -205,11 +221,7 @@ void emitir_w16c_directorio(BufferCodigo& buffer) {
     a.jcc(Cc::e, r.fallo());
     a.cmp(eax, kUnidadesScratch);
     a.jcc(Cc::ae, largo);
-    a.lea(rax, etq(kPathScratch));
-    a.mov(qword[rsp + kTemp2], rax);
-    utf16_a_cadena(r, kMaxTexto, FallosTexto{a_local(r.fallo()), a_local(largo), a_local(r.fallo())});
-    a.mov(edx, int{kCadena});
-    a.jmp(r.salida());
+    devolver_texto_scratch(r, largo);
     a.ligar(largo);
     devolver_entero(r, kBufferInsuficiente);
     r.terminar();
@@ -312,11 +324,7 @@ void emitir_w16d_sistema(BufferCodigo& buffer) {
     a.jcc(Cc::e, vacio);
     a.cmp(eax, kUnidadesScratch - 1);
     a.jcc(Cc::a, largo);
-    a.lea(rax, etq(kPathScratch));
-    a.mov(qword[rsp + kTemp2], rax);
-    utf16_a_cadena(r, kMaxTexto, FallosTexto{a_local(r.fallo()), a_local(largo), a_local(r.fallo())});
-    a.mov(edx, int{kCadena});
-    a.jmp(r.salida());
+    devolver_texto_scratch(r, largo);
     a.ligar(vacio);
     devolver_entero(r, kSinError);
     a.ligar(largo);

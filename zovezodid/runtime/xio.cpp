@@ -78,6 +78,33 @@ void soltar_buffer(Ensamblador& a) {
   a.jcc(Cc::e, "fatal");
 }
 
+// WriteFile(rbx, rsi, edi, rsp + kTemp0, null); failure is fatal.
+void escribir_archivo(Ensamblador& a) {
+  a.mov(qword[rsp + kArg5], 0);
+  a.mov(rcx, rbx);
+  a.mov(rdx, rsi);
+  a.mov(r8d, edi);
+  a.lea(r9, rsp + kTemp0);
+  a.mov(dword[rsp + kTemp0], 0);
+  a.call_iat("iat_write");
+  a.test(eax, eax);
+  a.jcc(Cc::e, "fatal");
+}
+
+// The first rdi bytes at rsi, in the buffer of [rsp + kTemp3], become a
+// cadena followed by a newline; the buffer is released and the routine
+// returns the cadena.
+void devolver_buffer(Rutina& r) {
+  Ensamblador& a = r.a;
+  a.mov(rdx, rdi);
+  cadena_de_bytes(a, '\n');
+  a.mov(rbx, rax);
+  soltar_buffer(a);
+  a.mov(rax, rbx);
+  a.mov(edx, int{kCadena});
+  a.jmp(r.salida());
+}
+
 // rbx = GetStdHandle(cual); INVALID_HANDLE_VALUE or null is fatal.
 void handle_estandar(Ensamblador& a, int32_t cual) {
   a.mov(ecx, cual);
@@ -103,15 +130,7 @@ void emitir_xio_write(Ensamblador& a) {
   a.ligar(bucle);
   a.test(rdi, rdi);
   a.jcc(Cc::e, hecho);
-  a.mov(qword[rsp + kArg5], 0);
-  a.mov(rcx, rbx);
-  a.mov(rdx, rsi);
-  a.mov(r8d, edi);
-  a.lea(r9, rsp + kTemp0);
-  a.mov(dword[rsp + kTemp0], 0);
-  a.call_iat("iat_write");
-  a.test(eax, eax);
-  a.jcc(Cc::e, "fatal");
+  escribir_archivo(a);
   a.mov(eax, dword[rsp + kTemp0]);
   a.test(rax, rax);
   a.jcc(Cc::e, "fatal");
@@ -159,13 +178,7 @@ void emitir_xio_read(Ensamblador& a) {
   a.jmp(bucle);
   a.ligar(fin);
   cerrar_archivo(a);
-  a.mov(rdx, rdi);
-  cadena_de_bytes(a, '\n');
-  a.mov(rbx, rax);
-  soltar_buffer(a);
-  a.mov(rax, rbx);
-  a.mov(edx, int{kCadena});
-  a.jmp(r.salida());
+  devolver_buffer(r);
   r.terminar();
 }
 
@@ -245,15 +258,7 @@ void emitir_args(Ensamblador& a) {
 
 // WriteFile(rbx, rsi, rdi, count, null) whose count must be rdi.
 void escribir_error(Ensamblador& a) {
-  a.mov(qword[rsp + kArg5], 0);
-  a.mov(rcx, rbx);
-  a.mov(rdx, rsi);
-  a.mov(r8d, edi);
-  a.lea(r9, rsp + kTemp0);
-  a.mov(dword[rsp + kTemp0], 0);
-  a.call_iat("iat_write");
-  a.test(eax, eax);
-  a.jcc(Cc::e, "fatal");
+  escribir_archivo(a);
   a.cmp(dword[rsp + kTemp0], edi);
   a.jcc(Cc::ne, "fatal");
 }
@@ -358,13 +363,7 @@ void emitir_line(Ensamblador& a) {
   a.xor_(edx, edx);
   a.jmp(r.salida());
   a.ligar(linea);
-  a.mov(rdx, rdi);
-  cadena_de_bytes(a, '\n');
-  a.mov(rbx, rax);
-  soltar_buffer(a);
-  a.mov(rax, rbx);
-  a.mov(edx, int{kCadena});
-  a.jmp(r.salida());
+  devolver_buffer(r);
   r.terminar();
 }
 
