@@ -19,21 +19,9 @@ namespace {
 
 // rcx = n; the n values on the stack, the first pushed deepest.
 void emitir_xh_array(Ensamblador& a) {
-  Local con_minimo = a.local(), copia = a.local(), fin = a.local();
+  Local copia = a.local(), fin = a.local();
   a.etiqueta("xh_array");
-  a.mov(rdx, rcx);
-  a.cmp(rdx, kCapacidadMinima);
-  a.jcc(Cc::ae, con_minimo);
-  a.mov(edx, kCapacidadMinima);
-  a.ligar(con_minimo);
-  a.mov(rdi, rdx);
-  a.shl(rdi, 4);
-  a.add(rdi, 32);
-  a.call("xh_alloc");
-  a.mov(qword[rax + kCuenta], rcx);
-  a.mov(qword[rax + kCapacidad], rdx);
-  a.lea(rdx, rax + kSlotsInline);
-  a.mov(qword[rax + kDatos], rdx);
+  emitir_nuevo_arreglo(a, rdx);
   // rsi = the first value pushed, at rsp + 16n - 8; copied upwards into slots.
   a.mov(rsi, rcx);
   a.shl(rsi, 4);

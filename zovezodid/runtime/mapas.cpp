@@ -176,26 +176,14 @@ void emitir_xm_remove(Ensamblador& a, Local buscar) {
 
 // (m): a new arreglo of the keys in entry order (the cadenas are shared).
 void emitir_xm_keys(Ensamblador& a) {
-  Local con_minimo = a.local(), copia = a.local(), fin = a.local();
+  Local copia = a.local(), fin = a.local();
   a.etiqueta("xm_keys");
   a.cmp(etiqueta(1, 0), kMapa);
   a.jcc(Cc::ne, "fatal");
   a.mov(r8, carga(1, 0));
   a.mov(rcx, qword[r8 + kCuenta]);
   a.shr(rcx, 1);
-  a.mov(rdx, rcx);
-  a.cmp(rdx, kCapacidadMinima);
-  a.jcc(Cc::ae, con_minimo);
-  a.mov(edx, kCapacidadMinima);
-  a.ligar(con_minimo);
-  a.mov(rdi, rdx);
-  a.shl(rdi, 4);
-  a.add(rdi, 32);
-  a.call("xh_alloc");
-  a.mov(qword[rax + kCuenta], rcx);
-  a.mov(qword[rax + kCapacidad], rdx);
-  a.lea(rdi, rax + kSlotsInline);
-  a.mov(qword[rax + kDatos], rdi);
+  emitir_nuevo_arreglo(a, rdi);
   a.mov(rsi, qword[r8 + kDatos]);
   a.ligar(copia);
   a.test(rcx, rcx);

@@ -38,6 +38,23 @@ void cifras(Ensamblador& a, R64 signo, std::optional<Local> division10) {
 
 }  // namespace
 
+void emitir_nuevo_arreglo(Ensamblador& a, R64 datos) {
+  Local con_minimo = a.local();
+  a.mov(rdx, rcx);
+  a.cmp(rdx, kCapacidadMinima);
+  a.jcc(Cc::ae, con_minimo);
+  a.mov(edx, kCapacidadMinima);
+  a.ligar(con_minimo);
+  a.mov(rdi, rdx);
+  a.shl(rdi, 4);
+  a.add(rdi, kSlotsInline);
+  a.call("xh_alloc");
+  a.mov(qword[rax + kCuenta], rcx);
+  a.mov(qword[rax + kCapacidad], rdx);
+  a.lea(datos, rax + kSlotsInline);
+  a.mov(qword[rax + kDatos], datos);
+}
+
 void emitir_cifras_decimales(Ensamblador& a, R64 signo) { cifras(a, signo, std::nullopt); }
 
 void emitir_cifras_decimales(Ensamblador& a, R64 signo, Local division10) {

@@ -39,6 +39,12 @@ inline x64::Mem<32> etiqueta(int n, int i) {
   return x64::dword[x64::rsp + (16 + 16 * (n - 1 - i))];
 }
 
+// rcx = cuenta: rax = a new arreglo object of rcx slots with room for
+// max(rcx, kCapacidadMinima) of them inline, datos = its first slot (as in
+// the header) and, unless datos is rdx, rdx = the capacidad. The slots are
+// not filled; rdi changes.
+void emitir_nuevo_arreglo(x64::Ensamblador& a, x64::R64 datos);
+
 // The signed decimal text of the entero in rax, built downwards from rsi:
 // the digits of its magnitude, then "-" when signo (a copy of the entero) is
 // negative. Ends with rsi = the text and rdx = rsp + 32 - rsi, the text's
