@@ -45,10 +45,8 @@ void emitir_xh_array(Ensamblador& a) {
 // (a, b): a new cadena of a's bytes then b's.
 void emitir_xh_concat(Ensamblador& a) {
   a.etiqueta("xh_concat");
-  a.cmp(etiqueta(2, 0), kCadena);
-  a.jcc(Cc::ne, "fatal");
-  a.cmp(etiqueta(2, 1), kCadena);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 2, 0, kCadena);
+  exigir_etiqueta(a, 2, 1, kCadena);
   a.mov(r8, carga(2, 0));
   a.mov(r9, carga(2, 1));
   a.mov(rdi, qword[r8]);
@@ -78,8 +76,7 @@ void emitir_xh_index(Ensamblador& a, Local cola_byte) {
   a.etiqueta("xh_index");
   a.cmp(etiqueta(2, 0), kMapa);
   a.jcc(Cc::e, "xm_index");
-  a.cmp(etiqueta(2, 1), kEntero);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 2, 1, kEntero);
   a.mov(rcx, carga(2, 1));
   a.mov(rax, carga(2, 0));
   a.cmp(etiqueta(2, 0), kArreglo);
@@ -92,8 +89,7 @@ void emitir_xh_index(Ensamblador& a, Local cola_byte) {
   a.mov(rdx, qword[rcx + 8]);
   a.ret();
   a.ligar(no_arreglo);
-  a.cmp(etiqueta(2, 0), kCadena);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 2, 0, kCadena);
   a.cmp(rcx, qword[rax]);
   a.jcc(Cc::ae, "fatal");
   a.movzx(ecx, byte[rax + rcx * 1 + 8]);
@@ -105,10 +101,8 @@ void emitir_xh_set(Ensamblador& a) {
   a.etiqueta("xh_set");
   a.cmp(etiqueta(3, 0), kMapa);
   a.jcc(Cc::e, "xm_set");
-  a.cmp(etiqueta(3, 0), kArreglo);
-  a.jcc(Cc::ne, "fatal");
-  a.cmp(etiqueta(3, 1), kEntero);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 3, 0, kArreglo);
+  exigir_etiqueta(a, 3, 1, kEntero);
   a.mov(rax, carga(3, 0));
   a.mov(rcx, carga(3, 1));
   a.cmp(rcx, qword[rax + kCuenta]);
@@ -126,8 +120,7 @@ void emitir_xh_set(Ensamblador& a) {
 void emitir_xh_append(Ensamblador& a) {
   Local guardar = a.local();
   a.etiqueta("xh_append");
-  a.cmp(etiqueta(2, 0), kArreglo);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 2, 0, kArreglo);
   a.mov(rbx, carga(2, 0));
   a.mov(rcx, qword[rbx + kCuenta]);
   a.cmp(rcx, qword[rbx + kCapacidad]);
@@ -165,8 +158,7 @@ void emitir_xh_append(Ensamblador& a) {
 // (a): removes and returns the last element; its slot becomes nulo.
 void emitir_xh_pop(Ensamblador& a) {
   a.etiqueta("xh_pop");
-  a.cmp(etiqueta(1, 0), kArreglo);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 1, 0, kArreglo);
   a.mov(rcx, carga(1, 0));
   a.mov(rax, qword[rcx + kCuenta]);
   a.test(rax, rax);
@@ -187,8 +179,7 @@ void emitir_xh_pop(Ensamblador& a) {
 // `cola_byte` on, takes the byte in ecx.
 void emitir_xh_byte(Ensamblador& a, Local cola_byte) {
   a.etiqueta("xh_byte");
-  a.cmp(etiqueta(1, 0), kEntero);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 1, 0, kEntero);
   a.mov(rcx, carga(1, 0));
   a.cmp(rcx, 255);
   a.jcc(Cc::a, "fatal");
@@ -205,8 +196,7 @@ void emitir_xh_byte(Ensamblador& a, Local cola_byte) {
 // (s): the byte of a 1-byte cadena as an entero.
 void emitir_xh_code(Ensamblador& a) {
   a.etiqueta("xh_code");
-  a.cmp(etiqueta(1, 0), kCadena);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 1, 0, kCadena);
   a.mov(rcx, carga(1, 0));
   a.cmp(qword[rcx], 1);
   a.jcc(Cc::ne, "fatal");
@@ -218,12 +208,9 @@ void emitir_xh_code(Ensamblador& a) {
 // (s, a, b): a new cadena of the bytes a to b - 1.
 void emitir_xh_slice(Ensamblador& a) {
   a.etiqueta("xh_slice");
-  a.cmp(etiqueta(3, 0), kCadena);
-  a.jcc(Cc::ne, "fatal");
-  a.cmp(etiqueta(3, 1), kEntero);
-  a.jcc(Cc::ne, "fatal");
-  a.cmp(etiqueta(3, 2), kEntero);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 3, 0, kCadena);
+  exigir_etiqueta(a, 3, 1, kEntero);
+  exigir_etiqueta(a, 3, 2, kEntero);
   a.mov(r8, carga(3, 0));
   a.mov(r9, carga(3, 1));
   a.mov(r10, carga(3, 2));

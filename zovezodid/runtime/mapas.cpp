@@ -133,8 +133,7 @@ void emitir_xm_set(Ensamblador& a, Local buscar) {
 // (m, k): verdadero when k is present.
 void emitir_xm_contains(Ensamblador& a, Local buscar) {
   a.etiqueta("xm_contains");
-  a.cmp(etiqueta(2, 0), kMapa);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 2, 0, kMapa);
   cargar_mapa_y_clave(a, 2);
   a.call(buscar);
   a.setcc(Cc::ae, al);
@@ -148,8 +147,7 @@ void emitir_xm_contains(Ensamblador& a, Local buscar) {
 void emitir_xm_remove(Ensamblador& a, Local buscar) {
   Local ausente = a.local();
   a.etiqueta("xm_remove");
-  a.cmp(etiqueta(2, 0), kMapa);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 2, 0, kMapa);
   cargar_mapa_y_clave(a, 2);
   a.call(buscar);
   a.jcc(Cc::b, ausente);
@@ -178,8 +176,7 @@ void emitir_xm_remove(Ensamblador& a, Local buscar) {
 void emitir_xm_keys(Ensamblador& a) {
   Local copia = a.local(), fin = a.local();
   a.etiqueta("xm_keys");
-  a.cmp(etiqueta(1, 0), kMapa);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 1, 0, kMapa);
   a.mov(r8, carga(1, 0));
   a.mov(rcx, qword[r8 + kCuenta]);
   a.shr(rcx, 1);

@@ -5,8 +5,7 @@
 #include "zovezodid/x64/buffer.h"
 
 // Real arithmetic, comparison, negation, truth and the conversions between
-// enteros and reals. Operands on the stack: the last one at [rsp+8] (payload)
-// and [rsp+16] (tag), the one before it at [rsp+24] and [rsp+32].
+// enteros and reals. Operands on the stack, as valores_runtime.h reads them.
 
 namespace zovezodid {
 
@@ -33,12 +32,10 @@ void exigir_finito(Ensamblador& a) {
 void emitir_xreal_bin(Ensamblador& a) {
   Local suma = a.local(), resta = a.local(), producto = a.local(), resultado = a.local();
   a.etiqueta("xreal_bin");
-  a.cmp(dword[rsp + 16], kReal);
-  a.jcc(Cc::ne, "fatal");
-  a.cmp(dword[rsp + 32], kReal);
-  a.jcc(Cc::ne, "fatal");
-  a.movsd(xmm0, qword[rsp + 24]);
-  a.movsd(xmm1, qword[rsp + 8]);
+  exigir_etiqueta(a, 2, 1, kReal);
+  exigir_etiqueta(a, 2, 0, kReal);
+  a.movsd(xmm0, carga(2, 0));
+  a.movsd(xmm1, carga(2, 1));
   a.cmp(edi, 10);
   a.jcc(Cc::e, suma);
   a.cmp(edi, 11);
@@ -48,7 +45,7 @@ void emitir_xreal_bin(Ensamblador& a) {
   a.cmp(edi, 13);
   a.jcc(Cc::ne, "fatal");
   // A divisor of +0.0 or -0.0 is fatal: its bits without the sign are 0.
-  a.mov(rax, qword[rsp + 8]);
+  a.mov(rax, carga(2, 1));
   a.add(rax, rax);
   a.jcc(Cc::e, "fatal");
   a.divsd(xmm0, xmm1);
@@ -73,10 +70,9 @@ void emitir_xreal_bin(Ensamblador& a) {
 void emitir_xreal_cmp(Ensamblador& a) {
   Local reales = a.local(), fin = a.local();
   a.etiqueta("xreal_cmp");
-  a.cmp(dword[rsp + 16], kReal);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 2, 1, kReal);
   a.xor_(eax, eax);
-  a.cmp(dword[rsp + 32], kReal);
+  a.cmp(etiqueta(2, 0), kReal);
   a.jcc(Cc::e, reales);
   a.cmp(edi, 17);  // EQ: falso
   a.jcc(Cc::e, fin);
@@ -86,8 +82,8 @@ void emitir_xreal_cmp(Ensamblador& a) {
   a.jmp("fatal");
 
   a.ligar(reales);
-  a.movsd(xmm0, qword[rsp + 24]);
-  a.movsd(xmm1, qword[rsp + 8]);
+  a.movsd(xmm0, carga(2, 0));
+  a.movsd(xmm1, carga(2, 1));
   // ucomisd xmm0,xmm1 orders a against b (never unordered: no NaN exists).
   const struct {
     int opcode;
@@ -111,7 +107,7 @@ void emitir_xreal_cmp(Ensamblador& a) {
 // (x): x with its sign bit inverted.
 void emitir_xreal_neg(Ensamblador& a) {
   a.etiqueta("xreal_neg");
-  a.mov(rax, qword[rsp + 8]);
+  a.mov(rax, carga(1, 0));
   a.mov(rcx, kBitSigno);
   a.xor_(rax, rcx);
   a.mov(edx, kReal);
@@ -131,11 +127,10 @@ void emitir_xreal_truth(Ensamblador& a) {
 void emitir_xreal_from_int(Ensamblador& a) {
   Local real = a.local();
   a.etiqueta("xreal_from_int");
-  a.mov(rax, qword[rsp + 8]);
-  a.cmp(dword[rsp + 16], kReal);
+  a.mov(rax, carga(1, 0));
+  a.cmp(etiqueta(1, 0), kReal);
   a.jcc(Cc::e, real);
-  a.cmp(dword[rsp + 16], kEntero);
-  a.jcc(Cc::ne, "fatal");
+  exigir_etiqueta(a, 1, 0, kEntero);
   a.cvtsi2sd(xmm0, rax);
   a.movq(rax, xmm0);
   a.ligar(real);
@@ -148,8 +143,8 @@ void emitir_xreal_from_int(Ensamblador& a) {
 void emitir_xreal_to_int(Ensamblador& a) {
   Local listo = a.local();
   a.etiqueta("xreal_to_int");
-  a.mov(rax, qword[rsp + 8]);
-  a.mov(ecx, dword[rsp + 16]);
+  a.mov(rax, carga(1, 0));
+  a.mov(ecx, etiqueta(1, 0));
   a.cmp(ecx, kEntero);
   a.jcc(Cc::e, listo);
   a.cmp(ecx, kBooleano);
@@ -164,7 +159,7 @@ void emitir_xreal_to_int(Ensamblador& a) {
   a.cmp(rax, rcx);
   a.jcc(Cc::ne, listo);
   a.mov(rcx, kMenos2a63);
-  a.cmp(rcx, qword[rsp + 8]);
+  a.cmp(rcx, carga(1, 0));
   a.jcc(Cc::ne, "fatal");
   a.ligar(listo);
   a.mov(edx, kEntero);

@@ -28,8 +28,8 @@ void emitir_xtext_text(Ensamblador& a, const Entradas& e) {
 
   Local no_cadena = a.local(), entero = a.local(), fijo = a.local(), booleano = a.local();
   a.etiqueta("xtext_text");
-  a.mov(rax, qword[rsp + 8]);
-  a.mov(edx, dword[rsp + 16]);
+  a.mov(rax, carga(1, 0));
+  a.mov(edx, etiqueta(1, 0));
   a.cmp(edx, kCadena);
   a.jcc(Cc::ne, no_cadena);
   a.ret();
@@ -80,9 +80,9 @@ void emitir_xtext_int(Ensamblador& a) {
   Local mas = a.local(), signo = a.local(), cifras = a.local(), bucle = a.local(), cabe = a.local(),
         listo = a.local();
   a.etiqueta("xtext_int");
-  a.cmp(dword[rsp + 16], kCadena);
+  a.cmp(etiqueta(1, 0), kCadena);
   a.jcc(Cc::ne, "xreal_to_int");
-  a.mov(rsi, qword[rsp + 8]);
+  a.mov(rsi, carga(1, 0));
   a.mov(rcx, qword[rsi]);
   a.test(rcx, rcx);
   a.jcc(Cc::e, "fatal");
@@ -134,12 +134,10 @@ void emitir_xtext_join(Ensamblador& a) {
   Local medir = a.local(), ultimo = a.local(), medido = a.local(), copiar = a.local(),
         copiado = a.local();
   a.etiqueta("xtext_join");
-  a.cmp(dword[rsp + 16], kCadena);
-  a.jcc(Cc::ne, "fatal");
-  a.cmp(dword[rsp + 32], kArreglo);
-  a.jcc(Cc::ne, "fatal");
-  a.mov(r8, qword[rsp + 24]);  // the arreglo
-  a.mov(r9, qword[rsp + 8]);   // the separator
+  exigir_etiqueta(a, 2, 1, kCadena);
+  exigir_etiqueta(a, 2, 0, kArreglo);
+  a.mov(r8, carga(2, 0));  // the arreglo
+  a.mov(r9, carga(2, 1));  // the separator
   a.mov(r10, qword[r8 + kDatos]);
 
   // First pass: every element a cadena, the total length.

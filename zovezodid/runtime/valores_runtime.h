@@ -39,6 +39,12 @@ inline x64::Mem<32> etiqueta(int n, int i) {
   return x64::dword[x64::rsp + (16 + 16 * (n - 1 - i))];
 }
 
+// Fatal unless the tag of argument i of n is `tag`.
+inline void exigir_etiqueta(x64::Ensamblador& a, int n, int i, int tag) {
+  a.cmp(etiqueta(n, i), tag);
+  a.jcc(x64::Cc::ne, "fatal");
+}
+
 // rcx = cuenta: rax = a new arreglo object of rcx slots with room for
 // max(rcx, kCapacidadMinima) of them inline, datos = its first slot (as in
 // the header) and, unless datos is rdx, rdx = the capacidad. The slots are
