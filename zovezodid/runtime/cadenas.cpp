@@ -17,6 +17,15 @@ using namespace valores;
 
 namespace {
 
+// rax = arreglo object, rcx = index: rcx = the address of its slot; an
+// index from cuenta on is fatal.
+void direccion_slot(Ensamblador& a) {
+  a.cmp(rcx, qword[rax + kCuenta]);
+  a.jcc(Cc::ae, "fatal");
+  a.shl(rcx, 4);
+  a.add(rcx, qword[rax + kDatos]);
+}
+
 // rcx = n; the n values on the stack, the first pushed deepest.
 void emitir_xh_array(Ensamblador& a) {
   Local copia = a.local(), fin = a.local();
@@ -81,10 +90,7 @@ void emitir_xh_index(Ensamblador& a, Local cola_byte) {
   a.mov(rax, carga(2, 0));
   a.cmp(etiqueta(2, 0), kArreglo);
   a.jcc(Cc::ne, no_arreglo);
-  a.cmp(rcx, qword[rax + kCuenta]);
-  a.jcc(Cc::ae, "fatal");
-  a.shl(rcx, 4);
-  a.add(rcx, qword[rax + kDatos]);
+  direccion_slot(a);
   a.mov(rax, qword[rcx]);
   a.mov(rdx, qword[rcx + 8]);
   a.ret();
@@ -105,10 +111,7 @@ void emitir_xh_set(Ensamblador& a) {
   exigir_etiqueta(a, 3, 1, kEntero);
   a.mov(rax, carga(3, 0));
   a.mov(rcx, carga(3, 1));
-  a.cmp(rcx, qword[rax + kCuenta]);
-  a.jcc(Cc::ae, "fatal");
-  a.shl(rcx, 4);
-  a.add(rcx, qword[rax + kDatos]);
+  direccion_slot(a);
   a.mov(rax, carga(3, 2));
   a.mov(rdx, etiqueta_q(3, 2));
   a.mov(qword[rcx], rax);
