@@ -78,6 +78,12 @@ DirectorioTemporal::~DirectorioTemporal() {
 
 std::string DirectorioTemporal::en(const std::string& nombre) const { return ruta_ + "/" + nombre; }
 
+std::string DirectorioTemporal::escribir(const std::string& nombre, const std::string& bytes) const {
+  const std::string ruta = en(nombre);
+  escribir_archivo(ruta, bytes);
+  return ruta;
+}
+
 std::vector<std::string> DirectorioTemporal::nombres() const { return nombres_en(ruta_); }
 
 std::vector<std::string> nombres_en(const std::string& directorio) {
@@ -91,7 +97,8 @@ std::vector<std::string> nombres_en(const std::string& directorio) {
 void escribir_archivo(const std::string& ruta, const std::string& datos) {
   std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
   f.write(datos.data(), static_cast<std::streamsize>(datos.size()));
-  if (!f.good()) throw std::runtime_error("no se pudo escribir " + ruta);
+  f.close();
+  if (!f) throw std::runtime_error("no se pudo escribir " + ruta);
 }
 
 std::string leer_archivo(const std::string& ruta) {

@@ -29,6 +29,9 @@ class DirectorioTemporal {
   const std::string& ruta() const { return ruta_; }
   // ruta() + "/" + nombre.
   std::string en(const std::string& nombre) const;
+  // Writes the bytes to the file `nombre` inside the directory and returns
+  // its path; a failure throws std::runtime_error.
+  std::string escribir(const std::string& nombre, const std::string& bytes) const;
   // The names in the directory, sorted.
   std::vector<std::string> nombres() const;
 

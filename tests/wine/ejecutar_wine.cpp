@@ -17,7 +17,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/wine/directorio_temporal.h"
+#include "tests/comun/proceso.h"
 
 #ifndef ZV_WINE64
 #define ZV_WINE64 "/usr/lib/wine/wine64"
@@ -373,7 +373,7 @@ ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::st
 ResultadoWine ejecutar_imagen_en_wine(const std::string& imagen,
                                       const std::vector<std::string>& argumentos,
                                       const std::string& entrada, const OpcionesWine& opciones) {
-  DirectorioTemporal dir;
+  zovezodid::prueba::DirectorioTemporal dir;
   const std::string exe = dir.escribir("programa.exe", imagen);
   OpcionesWine op = opciones;
   if (op.directorio.empty()) op.directorio = dir.ruta();

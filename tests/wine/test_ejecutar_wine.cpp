@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/wine/codigo_a_mano.h"
-#include "tests/wine/directorio_temporal.h"
+#include "tests/comun/proceso.h"
 #include "tests/wine/ejecutar_wine.h"
 #include "zovezodid/pe/banderas_uso.h"
 #include "zovezodid/pe/imagen_windows_v110.h"
@@ -185,7 +185,7 @@ TEST(EjecutarWine, EntradaVaciaArchivoYTuberia) {
   EXPECT_EQ(vacia.estado, 3) << testing::PrintToString(vacia);
   EXPECT_EQ(vacia.salida, "");
 
-  wine::DirectorioTemporal dir;
+  zovezodid::prueba::DirectorioTemporal dir;
   OpcionesWine archivo;
   archivo.archivo_entrada = dir.escribir("entrada.bin", bytes_de_prueba(70000));
   const ResultadoWine leida = ejecutar_imagen_en_wine(programa, {}, "", archivo);
@@ -217,7 +217,7 @@ TEST(EjecutarWine, EntornoYDirectorioDeTrabajo) {
   EXPECT_EQ(eco.estado, 0) << testing::PrintToString(eco);
   EXPECT_EQ(eco.salida, "hola mundo\r\n");
 
-  wine::DirectorioTemporal dir;
+  zovezodid::prueba::DirectorioTemporal dir;
   op.directorio = dir.ruta();
   const ResultadoWine cd = ejecutar_en_wine("cmd.exe", {"/c", "cd"}, "", op);
   EXPECT_EQ(cd.estado, 0) << testing::PrintToString(cd);

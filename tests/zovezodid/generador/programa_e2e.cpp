@@ -1,7 +1,5 @@
 #include "tests/zovezodid/generador/programa_e2e.h"
 
-#include "tests/wine/directorio_temporal.h"
-
 #ifndef ZV_ZOVEZODID
 #error "ZV_ZOVEZODID names the built zovezodid"
 #endif
@@ -11,7 +9,7 @@ namespace zovezodid::prueba {
 namespace {
 
 // Translates in `dir`; leaves programa.exe there on success.
-ResultadoPrograma traducir_en(const wine::DirectorioTemporal& dir, const std::string& zpc, bool arena_128) {
+ResultadoPrograma traducir_en(const DirectorioTemporal& dir, const std::string& zpc, bool arena_128) {
   ResultadoPrograma r;
   const std::string entrada = dir.escribir("programa.zpc", zpc);
   const std::string salida = dir.en("programa.exe");
@@ -26,12 +24,12 @@ ResultadoPrograma traducir_en(const wine::DirectorioTemporal& dir, const std::st
 }  // namespace
 
 ResultadoPrograma traducir_zpc(const std::string& zpc, bool arena_128) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   return traducir_en(dir, zpc, arena_128);
 }
 
 ResultadoPrograma ejecutar_zpc(const std::string& zpc, const OpcionesPrograma& opciones) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   ResultadoPrograma r = traducir_en(dir, zpc, opciones.arena_128);
   if (!r.traducido()) return r;
   wine::OpcionesWine o = opciones.wine;

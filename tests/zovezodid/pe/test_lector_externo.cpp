@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/directorio_temporal.h"
+#include "tests/comun/proceso.h"
 #include "tests/zovezodid/pe/casos_banderas.h"
 #include "zovezodid/pe/imagen_windows_v110.h"
 
@@ -149,7 +149,7 @@ class LectorExterno : public testing::Test {
     return dir_.escribir(std::string(c.nombre) + ".exe", zovezodid::imagen_windows_v110(codigo_, c.banderas));
   }
   const std::string codigo_ = std::string(1500, '\x90');
-  wine::DirectorioTemporal dir_;
+  zovezodid::prueba::DirectorioTemporal dir_;
 };
 
 TEST_F(LectorExterno, LlvmReadobjCabecerasYSecciones) {

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/directorio_temporal.h"
 #include "tests/zovezodid/generador/programa_e2e.h"
 
 using namespace zovezodid::prueba;
@@ -140,7 +139,7 @@ std::string en_z(const std::string& ruta_unix) {
   return std::string("Z:") + real;
 }
 
-OpcionesPrograma en_directorio(const wine::DirectorioTemporal& dir) {
+OpcionesPrograma en_directorio(const DirectorioTemporal& dir) {
   OpcionesPrograma o;
   o.wine.directorio = dir.ruta();
   return o;
@@ -239,7 +238,7 @@ TEST_F(SistemaWine, LineaDeFallo) {
 // Natives 10 and 11: whole files.
 
 TEST_F(SistemaWine, ArchivosEnteros) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   dir.escribir("viejo.txt", "contenido anterior que es largo");
   const std::string binario = std::string("a\0b\r\n\xFF", 6);
   Guion g;
@@ -261,7 +260,7 @@ TEST_F(SistemaWine, ArchivosEnteros) {
 }
 
 TEST_F(SistemaWine, ArchivoEnteroDeDieciseisMiB) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   std::string grande(16777216, 'g');
   grande.back() = 'Z';
   dir.escribir("grande", grande);
@@ -275,7 +274,7 @@ TEST_F(SistemaWine, ArchivoEnteroDeDieciseisMiB) {
 }
 
 TEST_F(SistemaWine, ArchivosQueTerminanElPrograma) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   ASSERT_EQ(mkdir(dir.en("sub").c_str(), 0755), 0);
   struct Caso {
     const char* nombre;
@@ -309,7 +308,7 @@ TEST_F(SistemaWine, ArchivosQueTerminanElPrograma) {
 // Native 21: canonical paths.
 
 TEST_F(SistemaWine, RutasCanonicas) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   ASSERT_EQ(mkdir(dir.en("sub").c_str(), 0755), 0);
   dir.escribir("sub/f.txt", "diez bytes");
   dir.escribir("\xC3\xA9t\xC3\xA9.txt", "");
@@ -332,7 +331,7 @@ TEST_F(SistemaWine, RutasCanonicas) {
 // Natives 22 to 25: directories, delete and rename.
 
 TEST_F(SistemaWine, DirectoriosYBorrado) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   Guion g;
   const uint32_t d = g.cadena("d"), f = g.cadena("d/f"), falta = g.cadena("falta");
   g.imprimir(kCrearDir, {d})
@@ -351,7 +350,7 @@ TEST_F(SistemaWine, DirectoriosYBorrado) {
 }
 
 TEST_F(SistemaWine, Renombrar) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   dir.escribir("a", "AAA");
   dir.escribir("b", "BBB");
   ASSERT_EQ(mkdir(dir.en("sub").c_str(), 0755), 0);
@@ -372,7 +371,7 @@ TEST_F(SistemaWine, Renombrar) {
 // Native 26: file status.
 
 TEST_F(SistemaWine, EstadoDeArchivo) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   dir.escribir("diez", "0123456789");
   dir.escribir("vacio", "");
   dir.escribir("solo", "abc");
@@ -411,7 +410,7 @@ TEST_F(SistemaWine, EstadoDeArchivo) {
 }
 
 TEST_F(SistemaWine, EstadoDeArchivoSigueElTiempoDeEscritura) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   const std::string ruta = dir.escribir("viejo", "x");
   struct timespec tiempos[2] = {{0, 0}, {0, 0}};
   tiempos[0].tv_sec = tiempos[1].tv_sec = 1000000000;  // 2001-09-09
@@ -427,7 +426,7 @@ TEST_F(SistemaWine, EstadoDeArchivoSigueElTiempoDeEscritura) {
 // Native 27: listing.
 
 TEST_F(SistemaWine, Listado) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   ASSERT_EQ(mkdir(dir.en("d").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(dir.en("d/sub").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(dir.en("vacio").c_str(), 0755), 0);
@@ -465,7 +464,7 @@ TEST_F(SistemaWine, Listado) {
 }
 
 TEST_F(SistemaWine, ListadoDeCuatroMilNoventaYSeisNombres) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   ASSERT_EQ(mkdir(dir.en("justo").c_str(), 0755), 0);
   ASSERT_EQ(mkdir(dir.en("demasiados").c_str(), 0755), 0);
   for (int k = 0; k < 4097; ++k) {
@@ -484,7 +483,7 @@ TEST_F(SistemaWine, ListadoDeCuatroMilNoventaYSeisNombres) {
 // Natives 22 to 27: the path rule ends the program.
 
 TEST_F(SistemaWine, ReglaDeRuta) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   const std::string largo(4095, 'p');
   Guion bien;
   bien.imprimir(kEstado, {bien.cadena(largo)}).imprimir(kCrearDir, {bien.cadena(largo)});
@@ -591,7 +590,7 @@ TEST_F(SistemaWine, Entorno) {
 // Natives 39 and 40: working directory.
 
 TEST_F(SistemaWine, DirectorioDeTrabajo) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   ASSERT_EQ(mkdir(dir.en("sub").c_str(), 0755), 0);
   Guion g;
   g.imprimir(kCwd, {})
@@ -653,7 +652,7 @@ TEST_F(SistemaWine, PadreDeWindows) {
   g.imprimir(kPid, {}).imprimir(kPpid, {});
   const ResultadoPrograma t = traducir_zpc(modulo_de_texto(g.texto()));
   ASSERT_TRUE(t.traducido()) << t.traduccion.error;
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   dir.escribir("p.exe", t.imagen);
   std::string exe = en_z(dir.en("p.exe"));
   std::replace(exe.begin(), exe.end(), '/', '\\');
