@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/zovezodid/generador/modulos_v110.h"
+#include "tests/zovezodid/x64/filas_codigo.h"
 #include "tests/zovezodid/x64/hex.h"
 #include "zovezodid/generador/banderas_v110.h"
 #include "zovezodid/generador/nativas_v110.h"
@@ -83,10 +84,6 @@ ModuloPcode modulo_crudo(const std::vector<InstruccionPcode>& ins, uint32_t glob
   return m;
 }
 
-std::string fallo(const std::string& mensaje) {
-  return "^Quivrena: error de ejecucion: backend x86-64: " + mensaje + "\n$";
-}
-
 }  // namespace
 
 // Flags of the pre-scan, before any native is translated.
@@ -139,7 +136,7 @@ TEST(Preexploracion, CuentaElCodigoInalcanzable) {
 TEST(PreexploracionMuerte, NativaDe70OMas) {
   const std::vector<InstruccionPcode> ins = {{PUSH_NULO}, {CALL_NATIVE, 70, 1}, {RET}};
   EXPECT_EXIT(preexplorar_nativas(modulo_crudo(ins)), ::testing::ExitedWithCode(1),
-              fallo("Windows 1.10M: primitiva no soportada"));
+              ::prueba::fallo_backend("Windows 1.10M: primitiva no soportada"));
 }
 
 // The native is found before the limits are looked at.
@@ -148,14 +145,14 @@ TEST(PreexploracionMuerte, LaNativaAntesQueLosLimites) {
   ins[40000] = InstruccionPcode{CALL_NATIVE, 200, 0};
   ModuloPcode m = modulo_crudo(ins, 2000);
   EXPECT_EXIT(traducir_windows_v110(m, false), ::testing::ExitedWithCode(1),
-              fallo("Windows 1.10M: primitiva no soportada"));
+              ::prueba::fallo_backend("Windows 1.10M: primitiva no soportada"));
 }
 
 TEST(PreexploracionMuerte, VersionMayorQue10) {
   ModuloPcode m = modulo_crudo({{PUSH_NULO}, {RET}});
   m.version_menor = 11;
   EXPECT_EXIT(traducir_windows_v110(m, true), ::testing::ExitedWithCode(1),
-              fallo("Windows requiere p-code 1.0 a 1.10"));
+              ::prueba::fallo_backend("Windows requiere p-code 1.0 a 1.10"));
 }
 
 // Natives 22 to 69: one call of the routine with add rsp,16n, the flags of the
@@ -282,7 +279,7 @@ TEST(DespachoNativasMuerte, NativaDe70OMas) {
   BufferCodigo b = nuevo_buffer_codigo_disperso();
   BanderasV110 banderas;
   EXPECT_EXIT(traducir_nativa_v110(b, 70, 0, EnlaceRealbits{-1, 1}, banderas), ::testing::ExitedWithCode(1),
-              fallo("Windows 1.10M: primitiva no soportada"));
+              ::prueba::fallo_backend("Windows 1.10M: primitiva no soportada"));
 }
 
 // The flags the image writer receives, in its order, after the translation.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/zovezodid/generador/modulos_v110.h"
+#include "tests/zovezodid/x64/filas_codigo.h"
 #include "tests/zovezodid/x64/hex.h"
 #include "zovezodid/pcode/opcodes.h"
 #include "zovezodid/runtime/archivos.h"
@@ -39,10 +40,6 @@ const ParcheRel32* parche_en(const BufferCodigo& b, int64_t pos) {
   for (const ParcheRel32& p : b.parches)
     if (p.fin_campo == pos + 4) return &p;
   return nullptr;
-}
-
-std::string fallo(const std::string& mensaje) {
-  return "^Quivrena: error de ejecucion: backend x86-64: " + mensaje + "\n$";
 }
 
 }  // namespace
@@ -169,7 +166,7 @@ TEST(DisposicionV110Muerte, MasDe1024Locales) {
     }
     m.principal().locales = en == 0 ? 1025 : 3;
     m.principal().op("PUSH_NULO").op("RET");
-    EXPECT_EXIT(traducir(m), ::testing::ExitedWithCode(1), fallo("limite de locales")) << en;
+    EXPECT_EXIT(traducir(m), ::testing::ExitedWithCode(1), ::prueba::fallo_backend("limite de locales")) << en;
   }
 }
 

@@ -6,36 +6,20 @@
 #include <functional>
 #include <string>
 
+#include "tests/zovezodid/x64/filas_codigo.h"
 #include "tests/zovezodid/x64/hex.h"
 #include "zovezodid/x64/nativas.h"
 #include "zovezodid/x64/valores.h"
 
 using namespace zovezodid;
-using prueba::normal;
-using prueba::vista;
+using prueba::comprobar;
+using prueba::fallo_backend;
+using prueba::Fila;
 
 namespace {
 
 // at_realbits is function 7; the linked instructions start at 100.
 const EnlaceRealbits kEnlace{7, 100};
-
-struct Fila {
-  const char* llamada;
-  std::function<void(BufferCodigo&)> emitir;
-  const char* esperado;
-  int64_t longitud;
-};
-
-void comprobar(const Fila& f) {
-  BufferCodigo b = nuevo_buffer_codigo_disperso();
-  f.emitir(b);
-  EXPECT_EQ(vista(b), normal(f.esperado)) << f.llamada;
-  EXPECT_EQ(b.posicion, f.longitud) << f.llamada;
-}
-
-std::string fallo(const std::string& mensaje) {
-  return "^Quivrena: error de ejecucion: backend x86-64: " + mensaje + "\n$";
-}
 
 std::function<void(BufferCodigo&)> cadena(int64_t a, int64_t ip = 5) {
   return [a, ip](BufferCodigo& b) { nativa_linea_ruta(b, a, ip, kEnlace); };
@@ -170,7 +154,7 @@ TEST(Nativas, PrimitivaNoSoportada) {
   };
   for (const auto& c : casos) {
     BufferCodigo b = nuevo_buffer_codigo_disperso();
-    EXPECT_EXIT(c.emitir(b), testing::ExitedWithCode(1), fallo(std::string("primitiva no soportada: ") + c.numero))
+    EXPECT_EXIT(c.emitir(b), testing::ExitedWithCode(1), fallo_backend(std::string("primitiva no soportada: ") + c.numero))
         << c.llamada;
   }
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/zovezodid/x64/filas_codigo.h"
 #include "tests/zovezodid/x64/hex.h"
 #include "zovezodid/x64/aritmetica.h"
 #include "zovezodid/x64/codificadores.h"
@@ -14,28 +15,11 @@
 #include "zovezodid/x64/valores.h"
 
 using namespace zovezodid;
-using prueba::normal;
-using prueba::vista;
+using prueba::comprobar;
+using prueba::fallo_backend;
+using prueba::Fila;
 
 namespace {
-
-struct Fila {
-  const char* llamada;
-  std::function<void(BufferCodigo&)> emitir;
-  const char* esperado;
-  int64_t longitud;
-};
-
-void comprobar(const Fila& f) {
-  BufferCodigo b = nuevo_buffer_codigo_disperso();
-  f.emitir(b);
-  EXPECT_EQ(vista(b), normal(f.esperado)) << f.llamada;
-  EXPECT_EQ(b.posicion, f.longitud) << f.llamada;
-}
-
-std::string fallo(const std::string& mensaje) {
-  return "^Quivrena: error de ejecucion: backend x86-64: " + mensaje + "\n$";
-}
 
 // The operand checks and the result push of the integer template.
 #define POP_PAR "58 5A 59 41 58 "
@@ -90,7 +74,7 @@ TEST(Codificadores, Partes) {
 TEST(Codificadores, CondicionInvalida) {
   for (int cc : {16, -1}) {
     BufferCodigo b = nuevo_buffer_codigo_disperso();
-    EXPECT_EXIT(x64_jcc(b, cc, "fatal"), testing::ExitedWithCode(1), fallo("condicion invalida")) << cc;
+    EXPECT_EXIT(x64_jcc(b, cc, "fatal"), testing::ExitedWithCode(1), fallo_backend("condicion invalida")) << cc;
   }
 }
 
