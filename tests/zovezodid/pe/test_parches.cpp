@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tests/zovezodid/pe/bytes_idata.h"
 #include "tests/zovezodid/pe/casos_banderas.h"
 #include "tests/zovezodid/pe/lector_pe.h"
 #include "zovezodid/pe/banderas_uso.h"
@@ -10,21 +11,15 @@
 
 namespace {
 
+using prueba_pe::descriptor;
+using prueba_pe::hint_nombre;
 using prueba_pe::ImagenPe;
+using prueba_pe::le;
 using zovezodid::BanderasUso;
 using zovezodid::imagen_windows_v110;
 using zovezodid::pe_parche_permisos;
 using zovezodid::pe_parche_tuberias;
 
-std::string le(uint64_t x, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((x >> (8 * i)) & 0xFF));
-  return s;
-}
-std::string hint_nombre(const std::string& f) { return std::string(2, '\0') + f + '\0'; }
-std::string descriptor(uint32_t busqueda, uint32_t nombre, uint32_t tabla) {
-  return le(busqueda, 4) + le(0, 8) + le(nombre, 4) + le(tabla, 4);
-}
 std::string muerte(const std::string& mensaje) {
   return "^Quivrena: error de ejecucion: " + mensaje + "\n$";
 }

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/zovezodid/pe/bytes_idata.h"
 #include "tests/zovezodid/pe/lector_pe.h"
 #include "zovezodid/pe/banderas_uso.h"
 #include "zovezodid/pe/idata.h"
@@ -11,17 +12,9 @@
 
 namespace {
 
-std::string le(uint64_t x, int n) {
-  std::string s;
-  for (int i = 0; i < n; ++i) s.push_back(static_cast<char>((x >> (8 * i)) & 0xFF));
-  return s;
-}
-
-std::string hint_nombre(const std::string& f) { return std::string(2, '\0') + f + '\0'; }
-
-std::string descriptor(uint32_t busqueda, uint32_t nombre, uint32_t tabla) {
-  return le(busqueda, 4) + le(0, 8) + le(nombre, 4) + le(tabla, 4);
-}
+using prueba_pe::descriptor;
+using prueba_pe::hint_nombre;
+using prueba_pe::le;
 
 // KERNEL32.dll slots in order, with the offset of each hint/name entry.
 const std::vector<std::pair<int, std::string>> kSlotsKernel32 = {
