@@ -67,6 +67,18 @@ void emitir_multiplicar(Ensamblador& a, Local entrada, Local division10) {
   a.ret();
 }
 
+// At bucle: the kept digits [rsi + rcx, rsi + r10) appended at rdi (rcx <
+// r10 on entry). al changes.
+void copiar_cifras(Ensamblador& a, Local bucle) {
+  a.ligar(bucle);
+  a.mov(al, byte[rsi + rcx]);
+  a.mov(byte[rdi], al);
+  a.inc(rdi);
+  a.inc(rcx);
+  a.cmp(rcx, r10);
+  a.jcc(Cc::b, bucle);
+}
+
 // rax = the bits of a real, rbx = the area: rsi = its text (inside the
 // area), rdx = the length. Every other register but rbx, rbp and r12 to
 // r15 changes.
@@ -271,13 +283,7 @@ void emitir_formatear(Ensamblador& a, Local entrada, Local division10) {
   a.jcc(Cc::ae, fin);
   a.mov(byte[rdi], '.');
   a.inc(rdi);
-  a.ligar(resto);  // the digits from rcx on
-  a.mov(al, byte[rsi + rcx]);
-  a.mov(byte[rdi], al);
-  a.inc(rdi);
-  a.inc(rcx);
-  a.cmp(rcx, r10);
-  a.jcc(Cc::b, resto);
+  copiar_cifras(a, resto);  // the digits from rcx on
   a.jmp(fin);
 
   // -4 <= X <= -1: "0.", -X - 1 zeros, the digits.
@@ -306,13 +312,7 @@ void emitir_formatear(Ensamblador& a, Local entrada, Local division10) {
   a.jcc(Cc::e, marca);
   a.mov(byte[rdi], '.');
   a.inc(rdi);
-  a.ligar(mantisa);
-  a.mov(al, byte[rsi + rcx]);
-  a.mov(byte[rdi], al);
-  a.inc(rdi);
-  a.inc(rcx);
-  a.cmp(rcx, r10);
-  a.jcc(Cc::b, mantisa);
+  copiar_cifras(a, mantisa);
   a.ligar(marca);
   a.mov(byte[rdi], 'e');
   a.mov(byte[rdi + 1], '+');
