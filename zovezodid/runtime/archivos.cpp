@@ -1,11 +1,17 @@
 #include "zovezodid/runtime/archivos.h"
 
 #include "zovezodid/runtime/sistema_comun.h"
+#include "zovezodid/runtime/valores_runtime.h"
 
 namespace zovezodid {
 
 using namespace x64;
 using namespace sistema;
+using valores::kCapacidad;
+using valores::kCapacidadMinima;
+using valores::kCuenta;
+using valores::kDatos;
+using valores::kSlotsInline;
 
 namespace {
 
@@ -150,10 +156,10 @@ void emitir_estado(Ensamblador& a) {
   a.mov(edi, 128);
   a.call("xh_alloc");
   a.mov(rcx, qword[rsp + kTemp2]);
-  a.mov(qword[rax], 6);
-  a.mov(qword[rax + 8], 6);
-  a.lea(rdx, rax + 32);
-  a.mov(qword[rax + 16], rdx);
+  a.mov(qword[rax + kCuenta], 6);
+  a.mov(qword[rax + kCapacidad], 6);
+  a.lea(rdx, rax + kSlotsInline);
+  a.mov(qword[rax + kDatos], rdx);
   a.mov(qword[rax + 32], rsi);
   a.mov(qword[rax + 48], rcx);
   a.mov(qword[rax + 64], -1);
@@ -233,10 +239,10 @@ void emitir_listar(Ensamblador& a) {
   a.ligar(vacio);
   a.mov(edi, 96);
   a.call("xh_alloc");
-  a.mov(qword[rax], 0);
-  a.mov(qword[rax + 8], 4);
-  a.lea(rdx, rax + 32);
-  a.mov(qword[rax + 16], rdx);
+  a.mov(qword[rax + kCuenta], 0);
+  a.mov(qword[rax + kCapacidad], kCapacidadMinima);
+  a.lea(rdx, rax + kSlotsInline);
+  a.mov(qword[rax + kDatos], rdx);
   a.mov(edx, int{kArreglo});
   a.jmp(r.salida());
 
@@ -245,10 +251,10 @@ void emitir_listar(Ensamblador& a) {
   a.mov(rbx, rax);
   a.mov(edi, 32 + 16 * kMaxNombres);
   a.call("xh_alloc");
-  a.mov(qword[rax], 0);
-  a.mov(qword[rax + 8], kMaxNombres);
-  a.lea(rdx, rax + 32);
-  a.mov(qword[rax + 16], rdx);
+  a.mov(qword[rax + kCuenta], 0);
+  a.mov(qword[rax + kCapacidad], kMaxNombres);
+  a.lea(rdx, rax + kSlotsInline);
+  a.mov(qword[rax + kDatos], rdx);
   a.mov(qword[rsp + kResultado], rax);
   a.xor_(edi, edi);
   Local entrada = a.local(), siguiente = a.local(), demasiados = a.local();
@@ -293,7 +299,7 @@ void emitir_listar(Ensamblador& a) {
   a.test(eax, eax);
   a.jcc(Cc::e, r.fallo());
   a.mov(rax, qword[rsp + kResultado]);
-  a.mov(qword[rax], rdi);
+  a.mov(qword[rax + kCuenta], rdi);
   a.mov(edx, int{kArreglo});
   a.jmp(r.salida());
 

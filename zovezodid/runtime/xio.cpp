@@ -3,11 +3,17 @@
 #include <string>
 
 #include "zovezodid/runtime/sistema_comun.h"
+#include "zovezodid/runtime/valores_runtime.h"
 
 namespace zovezodid {
 
 using namespace x64;
 using namespace sistema;
+using valores::kCapacidad;
+using valores::kCapacidadMinima;
+using valores::kCuenta;
+using valores::kDatos;
+using valores::kSlotsInline;
 
 namespace {
 
@@ -215,20 +221,20 @@ void emitir_args(Ensamblador& a) {
   // The arreglo with room for max(n, 4) slots, all inline.
   Local capacidad = a.local();
   a.mov(rcx, rax);
-  a.cmp(rcx, 4);
+  a.cmp(rcx, kCapacidadMinima);
   a.jcc(Cc::ae, capacidad);
-  a.mov(ecx, 4);
+  a.mov(ecx, kCapacidadMinima);
   a.ligar(capacidad);
   a.mov(rdi, rcx);
   a.shl(rdi, 4);
-  a.add(rdi, 32);
+  a.add(rdi, kSlotsInline);
   a.call("xh_alloc");
   a.mov(qword[rsp + kTemp3], rax);
   a.lea(rdx, rsi - 1);
-  a.mov(qword[rax], rdx);
-  a.mov(qword[rax + 8], rcx);
-  a.lea(rdx, rax + 32);
-  a.mov(qword[rax + 16], rdx);
+  a.mov(qword[rax + kCuenta], rdx);
+  a.mov(qword[rax + kCapacidad], rcx);
+  a.lea(rdx, rax + kSlotsInline);
+  a.mov(qword[rax + kDatos], rdx);
   a.mov(edi, 1);
   Local bucle = a.local(), hecho = a.local();
   a.ligar(bucle);
