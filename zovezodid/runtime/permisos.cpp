@@ -72,9 +72,8 @@ void nuevos_atributos(Ensamblador& a, Modo modo) {
   a.ligar(alguno);
 }
 
-// The modo argument (k = 1): an entero no greater than 0xFFF unsigned.
-void comprobar_modo(Rutina& r) {
-  exigir_etiqueta(r, 1, kEntero);
+// The modo argument (k = 1, an entero) is no greater than 0xFFF unsigned.
+void exigir_modo_en_rango(Rutina& r) {
   r.a.cmp(r.carga(1), kModoMaximo);
   r.a.jcc(Cc::a, "fatal");
 }
@@ -98,7 +97,8 @@ void atributos_de_ruta(Rutina& r, Local no_admitido) {
 void emitir_permisos_15(Ensamblador& a) {
   a.etiqueta("w15a_permisos");
   Rutina r(a, 2, kMarcoRuta);
-  comprobar_modo(r);
+  exigir_etiqueta(r, 1, kEntero);
+  exigir_modo_en_rango(r);
   convertir_ruta(r, 0, kEnScratch, kUnidadesRuta);
   Local no_admitido = a.local(), sin_cambio = a.local();
   a.mov(rbx, r.carga(1));
@@ -125,8 +125,7 @@ void emitir_permisos_ruta(Ensamblador& a) {
   Rutina r(a, 2, kMarcoRuta);
   exigir_etiqueta(r, 1, kEntero);
   exigir_etiqueta(r, 0, kCadena);
-  a.cmp(r.carga(1), kModoMaximo);
-  a.jcc(Cc::a, "fatal");
+  exigir_modo_en_rango(r);
   convertir_ruta(r, 0, kEnScratch, kUnidadesRuta);
   Local no_admitido = a.local();
   a.mov(rbx, r.carga(1));

@@ -73,7 +73,10 @@ class Programa {
     return *this;
   }
 
-  std::string texto() const { return constantes_ + "principal 0\n" + codigo_ + "PUSH_NULO\nRET\n"; }
+  // The module's text; `version` is its declared p-code minor level.
+  std::string texto(int version = 10) const {
+    return "version " + std::to_string(version) + "\n" + constantes_ + "principal 0\n" + codigo_ + "PUSH_NULO\nRET\n";
+  }
 
  private:
   std::string constante(const std::string& linea) {
@@ -192,4 +195,17 @@ TEST_F(PermisosWine, ArgumentosQueTerminanElPrograma) {
     esperar_fatal(ejecutar_texto(p.texto(), en_directorio(dir)), "empieza\nnulo\n");
   }
   EXPECT_NE(estado_unix(dir.en("f.txt")).st_mode & 0200, 0u);
+}
+
+// A level-1.5 module translated with --arena-128 goes to the current driver
+// and gets the handle form.
+TEST_F(PermisosWine, NivelAnteriorConArenaGrande) {
+  wine::DirectorioTemporal dir;
+  dir.escribir("f.txt", "x");
+  Programa p;
+  p.permisos("f.txt", kSoloLectura).modo_de("f.txt").permisos("f.txt", 0644);
+  OpcionesPrograma o = en_directorio(dir);
+  o.arena_128 = true;
+  esperar_programa(ejecutar_texto(p.texto(5), o), "0\n" + std::to_string(kModoArchivoSoloLectura) + "\n-50\n");
+  EXPECT_EQ(estado_unix(dir.en("f.txt")).st_mode & 0222, 0u);
 }
