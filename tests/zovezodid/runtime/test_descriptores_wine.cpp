@@ -137,6 +137,8 @@ TEST_F(DescriptoresWine, EscribirLeerYPosicionar) {
       .imprimir(kLeer, {d3, g.entero(10)})
       .imprimir(kPosicionar, {d3, g.entero(20), m0})
       .imprimir(kLeer, {d3, g.entero(10)})
+      .imprimir(kPosicionar, {d3, m2, m0})
+      .imprimir(kLeer, {d3, g.entero(1048576)})
       .imprimir(kAbrir, {nuevo, m2})
       .imprimir(kEscribir, {d4, g.cadena("XY")})
       .imprimir(kPosicionar, {d4, m0, m1})
@@ -147,7 +149,7 @@ TEST_F(DescriptoresWine, EscribirLeerYPosicionar) {
                    "3\n8\n0\n0\n0\n"
                    "3\n" + std::string("ab\0\n", 4) + "d\r\nef\n\n\n"
                    "8\n-131\n1\n" + std::string("b\0\n", 3) + "1\n-131\n-131\n5\n"
-                   "\nef\n20\n\n"
+                   "\nef\n20\n\n2\n" + std::string("\0d\r\nef\n", 7) +
                    "4\n2\n2\n0\n0\n-6\n");
   EXPECT_EQ(contenido(dir.en("nuevo.txt")), std::string("XY\0d\r\nef", 8));
 }
@@ -310,4 +312,33 @@ TEST_F(DescriptoresWine, ContratosRotos) {
              "\nCALL_NATIVE 0 1\nPOP\nPUSH_NULO\nRET\n";
     esperar_fatal(ejecutar_texto(texto, en_directorio(dir)), "antes\n");
   }
+}
+
+// Standard output closed: every later native on descriptor 1 gives -6. The
+// program checks each result itself and reports a mismatch through the
+// failure line (native 14), as nothing can be printed any more.
+TEST_F(DescriptoresWine, SalidaEstandarCerrada) {
+  Guion g;
+  const uint32_t d1 = g.entero(1), cero = g.entero(0), menos6 = g.entero(-6);
+  int paso = 0;
+  auto comprobar = [&](uint32_t esperado) {
+    const uint32_t mensaje = g.cadena("paso " + std::to_string(++paso));
+    g.lineas("PUSH_CONST " + std::to_string(esperado) + "\nEQ\nJMP_VERDADERO @bien" + std::to_string(paso) +
+             "\nPUSH_CONST " + std::to_string(mensaje) + "\nCALL_NATIVE 14 1\nPOP\n@bien" +
+             std::to_string(paso) + ":");
+  };
+  g.llamar(kCerrar, {d1});
+  comprobar(cero);
+  g.llamar(kCerrar, {d1});
+  comprobar(menos6);
+  g.llamar(kEscribir, {d1, g.cadena("x")});
+  comprobar(menos6);
+  g.llamar(kLeer, {d1, g.entero(1)});
+  comprobar(menos6);
+  g.llamar(kPosicionar, {d1, cero, cero});
+  comprobar(menos6);
+  g.llamar(kSincronizar, {d1});
+  comprobar(menos6);
+  g.llamar(kEscribir, {g.entero(2), g.cadena("fin")}).lineas("POP");
+  esperar_programa(ejecutar_texto(g.texto()), "", 0, "fin");
 }
