@@ -420,6 +420,7 @@ TEST(Posicionar, OrigenesYFallos) {
     std::vector<std::string> secuencia;
   } casos[] = {
       {"inicio", 10, 0, 1, 1, 0, 1000, {"iat_filetype", "iat_seek"}},
+      {"inicio cero", 0, 0, 1, 1, 0, 1000, {"iat_filetype", "iat_seek"}},
       {"actual negativo", -5, 1, 1, 1, 0, 1000, {"iat_filetype", "iat_seek"}},
       {"final", 0, 2, 1, 1, 0, 1000, {"iat_filetype", "iat_seek"}},
       {"inicio negativo", -1, 0, 1, 1, 0, -131, {"iat_filetype"}},
