@@ -1,0 +1,6 @@
+# IPv6 sockets: open, connect, bind, send, receive and local port.
+
+# The routines on this machine with stand-ins for the Winsock functions.
+add_executable(test_sockets6_nativo ${CMAKE_CURRENT_LIST_DIR}/test_sockets6_nativo.cpp)
+target_link_libraries(test_sockets6_nativo PRIVATE zv_arnes_sistema GTest::gtest_main)
+gtest_discover_tests(test_sockets6_nativo)
