@@ -1,6 +1,7 @@
 #include "zovezodid/runtime/sockets6.h"
 
 #include "zovezodid/runtime/sistema_comun.h"
+#include "zovezodid/runtime/tabla_sockets.h"
 #include "zovezodid/x64/buffer.h"
 
 namespace zovezodid {
@@ -16,20 +17,17 @@ constexpr int32_t kIpprotoUdp = 17;
 constexpr int32_t kIpprotoIpv6 = 41;
 constexpr int32_t kIpv6V6only = 27;
 constexpr int32_t kFlagsSocket = 0x81;  // WSA_FLAG_NO_HANDLE_INHERIT | WSA_FLAG_OVERLAPPED
-constexpr int32_t kVersionWinsock = 0x0202;
 constexpr int32_t kTamSockaddr6 = 28;
 constexpr int32_t kTamRecepcion = 65536;
 constexpr int64_t kMaxRecibir = 0x100000;
-constexpr int64_t kMaxNumero = 0x7FFFFFFF;  // socket numbers and data lengths
-constexpr int64_t kPrimerSocket = 256;
-
-constexpr std::string_view kSocketTable = "socket_table";
+constexpr int64_t kMaxDatos = 0x7FFFFFFF;
+constexpr int64_t kMaxPuerto = 65535;
 
 // The sockaddr_in6 of a routine, 32 bytes of its own area; the WSADATA of
-// the start-up (408 bytes on x64) at the same place.
+// the start-up at the same place.
 constexpr int32_t kSockaddr = kPropio;
 constexpr int32_t kMarcoDireccion = kPropio + 32;
-constexpr int32_t kMarcoApertura = kPropio + 416;
+constexpr int32_t kMarcoApertura = kPropio + kTamWsadata;
 
 // Argument k: an entero from 0 to `maximo`, compared unsigned.
 void exigir_entero_hasta(Rutina& r, int k, int64_t maximo) {
@@ -50,22 +48,6 @@ void exigir_direccion6(Rutina& r, int k) {
   a.cmp(rax, 20);
   a.jcc(Cc::ne, "fatal");
   a.ligar(bien);
-}
-
-// Socket number of argument k (already within its contract): `indice`
-// receives its socket_table index and `socket` the Winsock socket; a number
-// that names no open entry goes to `no_abierto`. Changes rax.
-void buscar_socket(Rutina& r, int k, R64 socket, R64 indice, Local no_abierto) {
-  Ensamblador& a = r.a;
-  a.mov(indice, r.carga(k));
-  a.sub(indice, kPrimerSocket);
-  a.cmp(indice, 255);
-  a.jcc(Cc::a, no_abierto);
-  a.lea(rax, etq(kSocketTable));
-  a.mov(socket, qword[rax + indice * 8]);
-  a.test(socket, socket);
-  a.jcc(Cc::e, no_abierto);
-  a.dec(socket);
 }
 
 // The sockaddr_in6 at [rsp + kSockaddr] from the address (argument
@@ -89,24 +71,13 @@ void armar_sockaddr6(Rutina& r, int direccion, int puerto) {
   Local sin_ambito = a.local();
   a.cmp(qword[rcx], 20);
   a.jcc(Cc::ne, sin_ambito);
-  // The scope, most significant byte first.
-  a.xor_(eax, eax);
-  for (int32_t i = 0; i < 4; ++i) {
-    a.shl(eax, 8);
-    a.movzx(edx, byte[rcx + (24 + i)]);
-    a.or_(eax, edx);
-  }
+  leer_red(a, rax, rdx, rcx, 24, 4);  // the scope, most significant byte first
   a.mov(dword[rsp + (kSockaddr + 24)], eax);
   a.ligar(sin_ambito);
 }
 
 // rax = the port of the sockaddr_in6 at [rsp + kSockaddr] as a number.
-void leer_puerto6(Ensamblador& a) {
-  a.movzx(eax, byte[rsp + (kSockaddr + 2)]);
-  a.shl(eax, 8);
-  a.movzx(ecx, byte[rsp + (kSockaddr + 3)]);
-  a.or_(eax, ecx);
-}
+void leer_puerto6(Ensamblador& a) { leer_red(a, rax, rcx, rsp, kSockaddr + 2, 2); }
 
 // The address a Winsock call gave back at [rsp + kSockaddr], with its length
 // at [rsp + kTemp0], must be a 28-byte AF_INET6 one; else `ajena`.
@@ -130,10 +101,7 @@ void ligar_salidas(Rutina& r, const Salidas& s) {
   Ensamblador& a = r.a;
   a.ligar(s.no_abierto);
   devolver_entero(r, kNoAbierto);
-  a.ligar(s.winsock);
-  a.call_iat("iat_wsageterror");
-  negar_codigo(a, kWinsockSinError);
-  devolver_rax_entero(r);
+  cola_winsock(r, s.winsock);
 }
 
 void emitir_abrir6(Ensamblador& a) {
@@ -146,42 +114,9 @@ void emitir_abrir6(Ensamblador& a) {
   a.cmp(rax, 1);
   a.jcc(Cc::a, "fatal");
 
-  // rbx: the lowest free entry.
-  Local libre = a.local(), bucle = a.local();
-  a.lea(rdi, etq(kSocketTable));
-  a.xor_(ebx, ebx);
-  a.ligar(bucle);
-  a.cmp(qword[rdi + rbx * 8], 0);
-  a.jcc(Cc::e, libre);
-  a.inc(ebx);
-  a.cmp(ebx, 256);
-  a.jcc(Cc::b, bucle);
-  devolver_entero(r, kSinSocketLibre);
-
-  a.ligar(libre);
-  Local iniciado = a.local(), version = a.local();
-  a.mov(rax, qword[etq("socket_init")]);
-  a.test(rax, rax);
-  a.jcc(Cc::ne, iniciado);
-  a.mov(ecx, kVersionWinsock);
-  a.lea(rdx, rsp + kPropio);
-  a.call_iat("iat_wsastartup");
-  a.test(eax, eax);
-  a.jcc(Cc::e, version);
-  negar_codigo(a);
-  devolver_rax_entero(r);
-  a.ligar(version);
-  Local version_buena = a.local();
-  a.movzx(eax, word[rsp + kPropio]);
-  a.cmp(eax, kVersionWinsock);
-  a.jcc(Cc::e, version_buena);
-  a.call_iat("iat_wsacleanup");
-  devolver_entero(r, kSinWinsock);
-  a.ligar(version_buena);
-  a.mov(eax, 1);
-  a.mov(qword[etq("socket_init")], rax);
-
-  a.ligar(iniciado);
+  Local lleno = a.local();
+  socket_libre(a, rbx, a_local(lleno));
+  iniciar_winsock(r, kPropio);
   Local udp = a.local(), crear = a.local();
   a.mov(ecx, kAfInet6);
   a.mov(edx, esi);
@@ -218,18 +153,16 @@ void emitir_abrir6(Ensamblador& a) {
 
   // The code first, then the socket is closed; no entry is taken.
   a.ligar(opcion_fallida);
-  a.call_iat("iat_wsageterror");
-  negar_codigo(a, kWinsockSinError);
+  codigo_winsock(a);
   a.mov(rsi, rax);
   a.mov(rcx, rdi);
   a.call_iat("iat_closesocket");
   a.mov(rax, rsi);
   devolver_rax_entero(r);
 
-  a.ligar(winsock);
-  a.call_iat("iat_wsageterror");
-  negar_codigo(a, kWinsockSinError);
-  devolver_rax_entero(r);
+  a.ligar(lleno);
+  devolver_entero(r, kSinSocketLibre);
+  cola_winsock(r, winsock);
   r.terminar();
 }
 
@@ -239,12 +172,12 @@ void emitir_direccion6(Ensamblador& a, std::string_view etiqueta, std::string_vi
   a.etiqueta(etiqueta);
   Rutina r(a, 3, kMarcoDireccion);
   Salidas s = salidas(a);
-  exigir_entero_hasta(r, 2, 65535);
+  exigir_entero_hasta(r, 2, kMaxPuerto);
   exigir_direccion6(r, 1);
-  exigir_entero_hasta(r, 0, kMaxNumero);
-  buscar_socket(r, 0, rdi, rbx, s.no_abierto);
+  comprobar_socket(r, 0);
+  buscar_socket(r, 0, rdi, a_local(s.no_abierto), rbx);
   if (rechazo) {
-    a.lea(rax, etq("socket_refused"));
+    a.lea(rax, etq(kSocketRefused));
     a.mov(byte[rax + rbx], 0);
   }
   armar_sockaddr6(r, 1, 2);
@@ -263,14 +196,14 @@ void emitir_enviar6(Ensamblador& a) {
   a.etiqueta("w110k_enviar6");
   Rutina r(a, 4, kMarcoDireccion);
   Salidas s = salidas(a);
-  exigir_entero_hasta(r, 3, 65535);
+  exigir_entero_hasta(r, 3, kMaxPuerto);
   exigir_direccion6(r, 2);
   exigir_etiqueta(r, 1, kCadena);
   a.mov(rsi, r.carga(1));
-  a.cmp(qword[rsi], kMaxNumero);
+  a.cmp(qword[rsi], kMaxDatos);
   a.jcc(Cc::a, "fatal");
-  exigir_entero_hasta(r, 0, kMaxNumero);
-  buscar_socket(r, 0, rdi, rbx, s.no_abierto);
+  comprobar_socket(r, 0);
+  buscar_socket(r, 0, rdi, a_local(s.no_abierto), rbx);
   armar_sockaddr6(r, 2, 3);
   a.mov(rcx, rdi);
   a.lea(rdx, rsi + 8);
@@ -294,8 +227,8 @@ void emitir_recibir6(Ensamblador& a) {
   Salidas s = salidas(a);
   Local ajena = a.local();
   exigir_entero_hasta(r, 1, kMaxRecibir);
-  exigir_entero_hasta(r, 0, kMaxNumero);
-  buscar_socket(r, 0, rbx, rsi, s.no_abierto);
+  comprobar_socket(r, 0);
+  buscar_socket(r, 0, rbx, a_local(s.no_abierto));
   // rsi: the data cadena, allocated for the largest datagram.
   a.mov(edi, kTamRecepcion + 9);
   a.call("xh_alloc");
@@ -370,8 +303,8 @@ void emitir_puerto6(Ensamblador& a) {
   Rutina r(a, 1, kMarcoDireccion);
   Salidas s = salidas(a);
   Local ajena = a.local();
-  exigir_entero_hasta(r, 0, kMaxNumero);
-  buscar_socket(r, 0, rbx, rsi, s.no_abierto);
+  comprobar_socket(r, 0);
+  buscar_socket(r, 0, rbx, a_local(s.no_abierto));
   a.xor_(eax, eax);
   for (int32_t d = 0; d < 32; d += 8) a.mov(qword[rsp + (kSockaddr + d)], rax);
   a.mov(dword[rsp + kTemp0], kTamSockaddr6);
