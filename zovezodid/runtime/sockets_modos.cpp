@@ -2,6 +2,7 @@
 
 #include "zovezodid/runtime/sistema_comun.h"
 #include "zovezodid/runtime/tabla_descriptores.h"
+#include "zovezodid/runtime/tabla_sockets.h"
 #include "zovezodid/x64/buffer.h"
 
 namespace zovezodid {
@@ -10,13 +11,6 @@ using namespace x64;
 using namespace sistema;
 
 namespace {
-
-constexpr std::string_view kSocketTable = "socket_table";
-constexpr std::string_view kSocketRefused = "socket_refused";
-
-constexpr int64_t kMaxNumero = 2147483647;
-constexpr int64_t kPrimerSocket = 256;
-constexpr int64_t kSockets = 256;
 
 // Winsock and KERNEL32 constants.
 constexpr int32_t kSolSocket = 0xFFFF;
@@ -49,40 +43,11 @@ constexpr int32_t kPollNval = 0x0004;
 constexpr int64_t kIatPeekPipe = 0x400000 + 1880;
 constexpr int64_t kIatSetPipeState = 0x400000 + 1888;
 
-// Argument k: an entero from 0 to 2147483647, else fatal; `numero` gets it.
-void exigir_numero(Rutina& r, int k, R64 numero) {
-  exigir_etiqueta(r, k, kEntero);
-  r.a.mov(numero, r.carga(k));
-  r.a.cmp(numero, kMaxNumero);
-  r.a.jcc(Cc::a, "fatal");
-}
-
 // Argument k: an entero from 0 to maximo, else fatal.
 void exigir_hasta(Rutina& r, int k, int32_t maximo) {
   exigir_etiqueta(r, k, kEntero);
   r.a.cmp(r.carga(k), maximo);
   r.a.jcc(Cc::a, "fatal");
-}
-
-// The socket of number `numero` (already within 0..2147483647): rcx = the
-// Winsock socket, or a jump to `no_abierto`. Changes rax.
-void buscar_socket(Ensamblador& a, R64 numero, Local no_abierto) {
-  a.lea(rax, numero - kPrimerSocket);
-  a.cmp(rax, kSockets - 1);
-  a.jcc(Cc::a, no_abierto);
-  a.lea(rcx, etq(kSocketTable));
-  a.mov(rcx, qword[rcx + rax * 8]);
-  a.test(rcx, rcx);
-  a.jcc(Cc::e, no_abierto);
-  a.dec(rcx);
-}
-
-// The tail of a failing Winsock call: minus WSAGetLastError(), -10022 for 0.
-void cola_winsock(Rutina& r, Local fallo) {
-  r.a.ligar(fallo);
-  r.a.call_iat("iat_wsageterror");
-  negar_codigo(r.a, kWinsockSinError);
-  devolver_rax_entero(r);
 }
 
 // -6 for a number that names nothing open.
@@ -95,7 +60,7 @@ void cola_no_abierto(Rutina& r, Local no_abierto) {
 // Changes `indice` and `tabla`.
 void borrar_marca(Ensamblador& a, R64 numero, R64 indice, R64 tabla, Local fin) {
   a.lea(indice, numero - kPrimerSocket);
-  a.cmp(indice, kSockets - 1);
+  a.cmp(indice, kEntradasSocket - 1);
   a.jcc(Cc::a, fin);
   a.lea(tabla, etq(kSocketRefused));
   a.mov(byte[tabla + indice], 0);
@@ -160,7 +125,7 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
     a.ligar(bucle);
     a.cmp(dword[rcx + 8], int{kEntero});
     a.jcc(Cc::ne, "fatal");
-    a.cmp(qword[rcx], kMaxNumero);
+    a.cmp(qword[rcx], kMaxNumeroSocket);
     a.jcc(Cc::a, "fatal");
     a.add(rcx, 16);
     a.dec(rdx);
@@ -198,7 +163,7 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
   a.jcc(Cc::b, descriptor);
   // A socket number: into the poll set.
   a.sub(rax, kPrimerSocket);
-  a.cmp(rax, kSockets - 1);
+  a.cmp(rax, kEntradasSocket - 1);
   a.jcc(Cc::a, invalido);
   a.lea(rcx, etq(kSocketTable));
   a.mov(rax, qword[rcx + rax * 8]);
@@ -445,7 +410,7 @@ void emitir_w110d_modo_no_bloqueante(BufferCodigo& b) {
     devolver_entero(r, kNoAdmitido);
 
     a.ligar(socket);
-    buscar_socket(a, rbx, no_abierto);
+    buscar_socket(r, 0, rcx, a_local(no_abierto));
     a.mov(rax, r.carga(1));
     a.mov(dword[rsp + kTemp0], eax);
     a.mov(edx, kFionbio);
@@ -540,9 +505,9 @@ void emitir_w110e_reutilizar_socket(BufferCodigo& b) {
   a.etiqueta("w110e_reutilizar_socket");
   Rutina r(a, 2, kMarcoBasico);
   Local no_abierto = a.local(), fallo = a.local();
-  exigir_numero(r, 0, rbx);
+  comprobar_socket(r, 0);
   exigir_hasta(r, 1, 1);
-  buscar_socket(a, rbx, no_abierto);
+  buscar_socket(r, 0, rcx, a_local(no_abierto));
   a.mov(rax, r.carga(1));
   a.mov(dword[rsp + kTemp0], eax);
   a.mov(edx, kSolSocket);
@@ -563,9 +528,9 @@ void emitir_w110f_cerrar_conexion(BufferCodigo& b) {
   a.etiqueta("w110f_cerrar_conexion");
   Rutina r(a, 2, kMarcoBasico);
   Local no_abierto = a.local(), fallo = a.local();
-  exigir_numero(r, 0, rbx);
+  comprobar_socket(r, 0);
   exigir_hasta(r, 1, 2);
-  buscar_socket(a, rbx, no_abierto);
+  buscar_socket(r, 0, rcx, a_local(no_abierto));
   a.mov(rdx, r.carga(1));
   a.call_iat("iat_shutdown");
   a.test(eax, eax);
@@ -583,9 +548,8 @@ void emitir_w110g_error_socket(BufferCodigo& b) {
     Rutina r(a, 1, kMarcoBasico);
     Local no_abierto = a.local(), fallo = a.local(), invalido = a.local(), otro = a.local();
     Local ya_informado = a.local();
-    exigir_numero(r, 0, rbx);
-    buscar_socket(a, rbx, no_abierto);
-    a.sub(rbx, kPrimerSocket);  // rbx = the index of the refusal mark
+    comprobar_socket(r, 0);
+    buscar_socket(r, 0, rcx, a_local(no_abierto), rbx);  // rbx = the index of the refusal mark
     a.mov(dword[rsp + kTemp0], 0);
     a.mov(dword[rsp + kTemp1], 4);
     a.mov(edx, kSolSocket);
