@@ -4,3 +4,9 @@
 add_executable(test_sockets6_nativo ${CMAKE_CURRENT_LIST_DIR}/test_sockets6_nativo.cpp)
 target_link_libraries(test_sockets6_nativo PRIVATE zv_arnes_sistema GTest::gtest_main)
 gtest_discover_tests(test_sockets6_nativo)
+
+# Programs translated by zovezodid and run under wine64, on ::1 only.
+include(ZvE2E)
+add_executable(test_sockets6_wine ${CMAKE_CURRENT_LIST_DIR}/test_sockets6_wine.cpp)
+target_link_libraries(test_sockets6_wine PRIVATE GTest::gtest_main)
+zv_pruebas_e2e(test_sockets6_wine)
