@@ -1,0 +1,7 @@
+# IPv4 sockets: open, close, connect, bind, listen, accept, send, receive,
+# local port and time-outs.
+
+# The routines on this machine with stand-ins for Winsock (arnes_sistema.h).
+add_executable(test_sockets4_nativo ${CMAKE_CURRENT_LIST_DIR}/test_sockets4_nativo.cpp)
+target_link_libraries(test_sockets4_nativo PRIVATE zv_arnes_sistema GTest::gtest_main)
+gtest_discover_tests(test_sockets4_nativo)
