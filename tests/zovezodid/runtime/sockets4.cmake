@@ -5,3 +5,11 @@
 add_executable(test_sockets4_nativo ${CMAKE_CURRENT_LIST_DIR}/test_sockets4_nativo.cpp)
 target_link_libraries(test_sockets4_nativo PRIVATE zv_arnes_sistema GTest::gtest_main)
 gtest_discover_tests(test_sockets4_nativo)
+
+# The same routines in programs translated by zovezodid and run under wine64,
+# on the loopback address.
+include(ZvE2E)
+find_package(Threads REQUIRED)
+add_executable(test_sockets4_wine ${CMAKE_CURRENT_LIST_DIR}/test_sockets4_wine.cpp)
+target_link_libraries(test_sockets4_wine PRIVATE GTest::gtest_main Threads::Threads)
+zv_pruebas_e2e(test_sockets4_wine)
