@@ -260,37 +260,42 @@ TEST_F(SocketsWine, ConexionConUnParDelProcesoDePrueba) {
   EXPECT_EQ(recibido, "desde wine");
 }
 
+// With native 57 the program carries every IPv4 routine; without it only
+// those of its natives (sendto brings the receive routines).
 TEST_F(SocketsWine, DatagramaConUnParDelProcesoDePrueba) {
-  Par par(SOCK_DGRAM);
-  int puerto_programa = -1;
-  std::string recibido;
-  std::thread hilo([&] {
-    if (!Par::legible(par.fd)) return;
-    char buf[256];
-    sockaddr_in de{};
-    socklen_t n = sizeof de;
-    const ssize_t k = recvfrom(par.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&de), &n);
-    if (k < 0) return;
-    recibido.assign(buf, static_cast<size_t>(k));
-    EXPECT_EQ(ntohl(de.sin_addr.s_addr), 0x7F000001u);
-    puerto_programa = ntohs(de.sin_port);
-    EXPECT_EQ(sendto(par.fd, "pong", 4, 0, reinterpret_cast<sockaddr*>(&de), n), 4);
-  });
-  Programa p;
-  p.e(kUdp).n(kAbrir, 1).guardar(0);
-  p.l(0).c("ping").e(kLoopback).e(par.puerto).n(kEnviarA, 4).imprimir();
-  p.l(0).n(kPuertoLocal, 1).imprimir();
-  p.l(0).e(100).n(kRecibirDe, 2).guardar(1);
-  p.l(1).e(0).linea("INDEX").imprimir();
-  p.l(1).e(1).linea("INDEX").imprimir();
-  p.l(1).e(2).linea("INDEX").imprimir();
-  const ResultadoPrograma r = ejecutar_texto(p.texto(), acotado());
-  hilo.join();
-  EXPECT_EQ(recibido, "ping");
-  ASSERT_GT(puerto_programa, 0);
-  const std::string puerto = std::to_string(puerto_programa);
-  esperar_programa(r, "4\n" + puerto + "\npong\n" + std::to_string(kLoopback) + "\n" + std::to_string(par.puerto) +
-                          "\n");
+  for (bool puerto_local : {true, false}) {
+    SCOPED_TRACE(puerto_local ? "con puerto local" : "sin puerto local");
+    Par par(SOCK_DGRAM);
+    int puerto_programa = -1;
+    std::string recibido;
+    std::thread hilo([&] {
+      if (!Par::legible(par.fd)) return;
+      char buf[256];
+      sockaddr_in de{};
+      socklen_t n = sizeof de;
+      const ssize_t k = recvfrom(par.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&de), &n);
+      if (k < 0) return;
+      recibido.assign(buf, static_cast<size_t>(k));
+      EXPECT_EQ(ntohl(de.sin_addr.s_addr), 0x7F000001u);
+      puerto_programa = ntohs(de.sin_port);
+      EXPECT_EQ(sendto(par.fd, "pong", 4, 0, reinterpret_cast<sockaddr*>(&de), n), 4);
+    });
+    Programa p;
+    p.e(kUdp).n(kAbrir, 1).guardar(0);
+    p.l(0).c("ping").e(kLoopback).e(par.puerto).n(kEnviarA, 4).imprimir();
+    if (puerto_local) p.l(0).n(kPuertoLocal, 1).imprimir();
+    p.l(0).e(100).n(kRecibirDe, 2).guardar(1);
+    p.l(1).e(0).linea("INDEX").imprimir();
+    p.l(1).e(1).linea("INDEX").imprimir();
+    p.l(1).e(2).linea("INDEX").imprimir();
+    const ResultadoPrograma r = ejecutar_texto(p.texto(), acotado());
+    hilo.join();
+    EXPECT_EQ(recibido, "ping");
+    ASSERT_GT(puerto_programa, 0);
+    const std::string puerto = puerto_local ? std::to_string(puerto_programa) + "\n" : "";
+    esperar_programa(r, "4\n" + puerto + "pong\n" + std::to_string(kLoopback) + "\n" + std::to_string(par.puerto) +
+                            "\n");
+  }
 }
 
 // ---------------------------------------------------------------------------
