@@ -13,3 +13,7 @@ find_package(Threads REQUIRED)
 add_executable(test_sockets4_wine ${CMAKE_CURRENT_LIST_DIR}/test_sockets4_wine.cpp)
 target_link_libraries(test_sockets4_wine PRIVATE GTest::gtest_main Threads::Threads)
 zv_pruebas_e2e(test_sockets4_wine)
+
+add_executable(test_sockets4_estructura ${CMAKE_CURRENT_LIST_DIR}/test_sockets4_estructura.cpp)
+target_link_libraries(test_sockets4_estructura PRIVATE zv_runtime zv_x64 GTest::gtest_main)
+gtest_discover_tests(test_sockets4_estructura)
