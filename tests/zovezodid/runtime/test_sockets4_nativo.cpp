@@ -14,7 +14,6 @@
 #include "tests/zovezodid/runtime/arnes_sistema.h"
 #include "zovezodid/runtime/descriptores.h"
 #include "zovezodid/runtime/sockets.h"
-#include "zovezodid/x64/ensamblador.h"
 
 using namespace prueba_sistema;
 using namespace zovezodid;
@@ -29,20 +28,11 @@ bool definida(BufferCodigo& b, std::string_view etiqueta) {
   return tabla_buffer(b, tabla_etiquetas, etiqueta).contains(etiqueta);
 }
 
-// Every socket routine in one harness. While the descriptor routines are
-// missing, a stand-in for w15b_cerrar answers with its own argument plus
-// 1000, so that the hand-over of numbers below 256 still shows.
+// Every socket routine in one harness, with the descriptor routines that
+// w18a_cerrar hands numbers below 256 to.
 std::unique_ptr<ArnesSistema> arnes(bool superpuesto = false) {
   return std::make_unique<ArnesSistema>([superpuesto](BufferCodigo& b) {
     if (!definida(b, "w15b_abrir")) emitir_w15b_abrir(b);
-    if (!definida(b, "w15b_cerrar")) {
-      x64::Ensamblador a(b);
-      a.etiqueta("w15b_cerrar");
-      a.mov(x64::rax, x64::qword[x64::rsp + 8]);
-      a.add(x64::rax, 1000);
-      a.mov(x64::edx, 2);
-      a.ret();
-    }
     emitir_w18a_sockets(b, superpuesto);
     emitir_w18_direccion4(b, "w18b_conectar", "iat_connect");
     emitir_w18_direccion4(b, "w18c_vincular", "iat_bind");
@@ -324,6 +314,7 @@ TEST(CerrarSocket, DescriptoresVanAlCierreDeDescriptores) {
     }
     EXPECT_EQ(socket.fin, kValor) << d;
     EXPECT_EQ(socket.valor, directo.valor) << d;
+    EXPECT_EQ(socket.valor, entero(d == 255 ? -6 : 0)) << d;
     EXPECT_EQ(llamadas_socket, llamadas_directo) << d;
   }
 }
