@@ -31,6 +31,7 @@ const char* const kSlots[] = {
     "iat_rmdir",    "iat_move",     "iat_estado",    "iat_findfirst", "iat_findnext",   "iat_findclose",
     "iat_clock",    "iat_qpc",      "iat_qpf",       "iat_sleep",     "iat_env",        "iat_freeenv",
     "iat_cwd",      "iat_chdir",    "iat_computername", "iat_pid",    "iat_rtlversion", "iat_ppid",
+    "iat_seek",     "iat_flush",
 };
 constexpr int kNumSlots = static_cast<int>(std::size(kSlots));
 
