@@ -20,7 +20,7 @@ namespace {
 
 enum {
   kImprimir = 0, kArgumentos = 12, kLinea = 13, kDormir = 37, kPid = 42,
-  kIniciar = 44, kEsperar = 45, kTuberia = 46, kSenal = 47,
+  kIniciar = 44, kEsperar = 45, kTuberia = 46, kSenal = 47, kCerrar = 30, kLeerDescriptor = 31,
 };
 
 // A cadena constant of the text form, every byte that is not plain ASCII
@@ -314,6 +314,31 @@ TEST_F(ProcesosWine, DosTuberiasSeguidas) {
   p.nativa(kTuberia, {}).imprimir();
   p.nativa(kTuberia, {}).imprimir();
   esperar_programa(ejecutar(p), "[3, 4]\n[5, 6]\n");
+}
+
+TEST_F(ProcesosWine, TuberiaLeidaYEscritaPorElPrograma) {
+  Padre p;
+  // 5 bytes through a pipe of the program itself, then the end of input.
+  p.nativa(kTuberia, {}).imprimir();
+  p.push(p.entero(4)).push(p.cadena("hola!")).op("CALL_NATIVE 32 2").imprimir();
+  p.nativa(kCerrar, {4}).imprimir();
+  p.nativa(kLeerDescriptor, {3, 100}).imprimir();
+  p.nativa(kLeerDescriptor, {3, 100}).op("CALL_NATIVE 1 1").imprimir();
+  p.nativa(kCerrar, {3}).imprimir();
+  // A child's output read back: the end comes once the program's own copy
+  // of the write end is closed too.
+  p.nativa(kTuberia, {}).imprimir();
+  p.iniciar_hijo("eco.exe", {"a b", "c"}, {-1, 4, -1}).esperar_hijo();
+  p.nativa(kCerrar, {4}).imprimir();
+  p.nativa(kLeerDescriptor, {3, 100}).imprimir();
+  p.nativa(kLeerDescriptor, {3, 100}).op("CALL_NATIVE 1 1").imprimir();
+  // Input written by the program for a child.
+  p.nativa(kTuberia, {}).imprimir();
+  p.push(p.entero(5)).push(p.cadena("x\ny z\n")).op("CALL_NATIVE 32 2").imprimir();
+  p.nativa(kCerrar, {5}).imprimir();
+  p.iniciar_hijo("lector.exe", {}, {4, -1, -1}).esperar_hijo();
+  esperar_programa(ejecutar(p), "[3, 4]\n5\n0\nhola!\n0\n0\n[3, 4]\n0\n0\n<a b>\n<c>\n\n0\n"
+                                "[4, 5]\n6\n0\nleido: x\nleido: y z\n0\n");
 }
 
 // ---------------------------------------------------------------------------
