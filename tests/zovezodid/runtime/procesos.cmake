@@ -11,3 +11,7 @@ add_executable(test_procesos_nativo ${CMAKE_CURRENT_LIST_DIR}/test_procesos_nati
                                     ${CMAKE_CURRENT_LIST_DIR}/arnes_procesos.cpp)
 target_link_libraries(test_procesos_nativo PRIVATE zv_arnes_sistema GTest::gtest_main)
 gtest_discover_tests(test_procesos_nativo)
+
+add_executable(test_procesos_estructura ${CMAKE_CURRENT_LIST_DIR}/test_procesos_estructura.cpp)
+target_link_libraries(test_procesos_estructura PRIVATE zv_runtime zv_x64 GTest::gtest_main)
+gtest_discover_tests(test_procesos_estructura)
