@@ -151,6 +151,8 @@ ArnesProcesos::ArnesProcesos() {
   en("iat_utf", [](const Llamada& c) -> uint64_t {
     EXPECT_EQ(c.a[0], 65001u);
     EXPECT_EQ(c.a[1], 8u);
+    EXPECT_EQ(static_cast<uint32_t>(c.a[5]), 4095u);
+    EXPECT_NE(static_cast<uint32_t>(c.a[3]), 0u);
     const std::u16string w =
         utf16(std::string_view(reinterpret_cast<const char*>(c.a[2]), static_cast<uint32_t>(c.a[3])));
     if (w.size() > static_cast<uint32_t>(c.a[5])) return 0;

@@ -352,7 +352,10 @@ TEST_F(ProcesosWine, SenalesAUnHijo) {
   p.iniciar_hijo("sale3.exe", {});
   p.nativa(kDormir, {300}).op("POP");
   p.senal_hijo(0).esperar_hijo();
-  esperar_programa(ejecutar(p), "0\n0\n-50\n137\n0\n3\n");
+  // Processes that are no children of the program are opened by id.
+  p.nativa(kPid, {}).push(p.entero(0)).op("CALL_NATIVE 47 2").imprimir();
+  p.nativa(kSenal, {4294967295, 9}).push(p.entero(0)).op("LT").imprimir();
+  esperar_programa(ejecutar(p), "0\n0\n-50\n137\n0\n3\n0\nverdadero\n");
 }
 
 TEST_F(ProcesosWine, SenalesAOtrosProcesos) {
