@@ -1,5 +1,7 @@
 #include "tests/zovezodid/generador/programa_e2e.h"
 
+#include <map>
+
 #ifndef ZV_ZOVEZODID
 #error "ZV_ZOVEZODID names the built zovezodid"
 #endif
@@ -75,6 +77,40 @@ void PrintTo(const ResultadoPrograma& r, std::ostream* os) {
   if (!r.traduccion.error.empty()) *os << ", errores \"" << r.traduccion.error << "\"";
   *os << ", imagen de " << r.imagen.size() << " bytes}\n";
   wine::PrintTo(r.ejecucion, os);
+}
+
+void exigir_runtime(const std::string& texto) {
+  static std::map<std::string, ResultadoPrograma> traducidos;
+  auto hallado = traducidos.find(texto);
+  if (hallado == traducidos.end())
+    hallado = traducidos.emplace(texto, traducir_zpc(modulo_de_texto(texto))).first;
+  const ResultadoPrograma& r = hallado->second;
+  const std::string ausente = std::string(kPrefijoFallo) + "backend x86-64: etiqueta ausente: ";
+  if (!r.traducido() && r.traduccion.error.rfind(ausente, 0) == 0) {
+    GTEST_SKIP() << "runtime incompleto: " << r.traduccion.error;
+  }
+  ASSERT_TRUE(r.traducido()) << r.traduccion.error;
+}
+
+std::string literal_cadena(std::string_view bytes) {
+  std::string r = "\"";
+  static const char* const kHex = "0123456789ABCDEF";
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      r += static_cast<char>(c);
+    } else {
+      r += "\\x";
+      r += kHex[c >> 4];
+      r += kHex[c & 15];
+    }
+  }
+  return r + "\"";
+}
+
+OpcionesPrograma en_directorio(const DirectorioTemporal& dir) {
+  OpcionesPrograma o;
+  o.wine.directorio = dir.ruta();
+  return o;
 }
 
 }  // namespace zovezodid::prueba

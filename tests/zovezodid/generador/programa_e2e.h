@@ -82,6 +82,19 @@ void esperar_fatal(const ResultadoPrograma& r, std::string_view salida_previa = 
 // standard error.
 void esperar_rechazo(const ResultadoPrograma& r, std::string_view errores);
 
+// For the SetUp of tests that run translated programs: translates the module
+// of `texto` (once per distinct text) and skips the test while a runtime
+// family the module needs is missing, so that nothing can be assembled; any
+// other failure to translate fails the test.
+void exigir_runtime(const std::string& texto = "principal 0\n PUSH_NULO\n RET\n");
+
+// The text-form constant of a cadena: the bytes in double quotes, every byte
+// that is not plain ASCII, and every " and \, written as \xHH.
+std::string literal_cadena(std::string_view bytes);
+
+// Options that run the program with `dir` as its working directory.
+OpcionesPrograma en_directorio(const DirectorioTemporal& dir);
+
 // For gtest messages.
 void PrintTo(const ResultadoPrograma& r, std::ostream* os);
 

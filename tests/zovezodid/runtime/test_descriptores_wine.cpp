@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/wine/directorio_temporal.h"
 #include "tests/zovezodid/generador/programa_e2e.h"
 
 using namespace zovezodid::prueba;
@@ -22,42 +21,16 @@ enum {
   kImprimir = 0, kAbrir = 29, kCerrar = 30, kLeer = 31, kEscribir = 32, kPosicionar = 33, kSincronizar = 34,
 };
 
-// While a family of the runtime every program carries is missing, nothing
-// can be assembled and these tests have nothing to run.
-void exigir_runtime() {
-  static const ResultadoPrograma r = traducir_zpc(modulo_de_texto("principal 0\n PUSH_NULO\n RET\n"));
-  const std::string ausente = std::string(kPrefijoFallo) + "backend x86-64: etiqueta ausente: ";
-  if (!r.traducido() && r.traduccion.error.rfind(ausente, 0) == 0) {
-    GTEST_SKIP() << "runtime incompleto: " << r.traduccion.error;
-  }
-  ASSERT_TRUE(r.traducido()) << r.traduccion.error;
-}
-
 class DescriptoresWine : public ::testing::Test {
  protected:
   void SetUp() override { exigir_runtime(); }
 };
 
-std::string literal(std::string_view bytes) {
-  std::string r = "\"";
-  static const char* const kHex = "0123456789ABCDEF";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      r += static_cast<char>(c);
-    } else {
-      r += "\\x";
-      r += kHex[c >> 4];
-      r += kHex[c & 15];
-    }
-  }
-  return r + "\"";
-}
-
 // A main function that calls natives with constant arguments and prints
 // each result, in order.
 class Guion {
  public:
-  uint32_t cadena(std::string_view bytes) { return constante("cadena " + literal(bytes)); }
+  uint32_t cadena(std::string_view bytes) { return constante("cadena " + literal_cadena(bytes)); }
   uint32_t entero(int64_t x) { return constante("entero " + std::to_string(x)); }
 
   Guion& imprimir(int nativa, std::initializer_list<uint32_t> args) {
@@ -93,12 +66,6 @@ class Guion {
   std::string codigo_;
 };
 
-OpcionesPrograma en_directorio(const wine::DirectorioTemporal& dir) {
-  OpcionesPrograma o;
-  o.wine.directorio = dir.ruta();
-  return o;
-}
-
 std::string contenido(const std::string& ruta) {
   std::ifstream in(ruta, std::ios::binary);
   std::ostringstream s;
@@ -111,7 +78,7 @@ std::string contenido(const std::string& ruta) {
 // Writing, reading back with short counts and end of file, seeking from each
 // origin, and the lowest free number taken again after a close.
 TEST_F(DescriptoresWine, EscribirLeerYPosicionar) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   Guion g;
   const uint32_t nuevo = g.cadena("nuevo.txt");
   const uint32_t d3 = g.entero(3), d4 = g.entero(4);
@@ -157,7 +124,7 @@ TEST_F(DescriptoresWine, EscribirLeerYPosicionar) {
 // Every open mode on existing and missing files, and objects that are not
 // disk files.
 TEST_F(DescriptoresWine, ModosDeApertura) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   dir.escribir("viejo.txt", "contenido viejo");
   dir.escribir("anexo.txt", "uno");
   dir.escribir("existe.txt", "queda");
@@ -250,7 +217,7 @@ TEST_F(DescriptoresWine, DescriptoresEstandar) {
 // All of 3 to 255 open: the next open gives -4 and opens nothing; closing 7
 // makes 7 the next number.
 TEST_F(DescriptoresWine, TablaLlena) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   dir.escribir("f.txt", "f");
   Guion g;
   const uint32_t ruta = g.cadena("f.txt"), modo = g.entero(0);
@@ -294,7 +261,7 @@ TEST_F(DescriptoresWine, ContratosRotos) {
       {"posicionar nulo", kPosicionar, {"entero 0", "entero 0", "entero 0"}},
       {"sincronizar -1", kSincronizar, {"entero -1"}},
   };
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
     std::string texto = "cadena \"antes\"\n";

@@ -13,49 +13,22 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/wine/directorio_temporal.h"
 #include "tests/zovezodid/generador/programa_e2e.h"
 
 using namespace zovezodid::prueba;
 
 namespace {
 
-// Skips while a family that every program carries is still missing.
-void exigir_runtime() {
-  static const ResultadoPrograma r = traducir_zpc(modulo_de_texto("principal 0\n PUSH_NULO\n RET\n"));
-  const std::string ausente = std::string(kPrefijoFallo) + "backend x86-64: etiqueta ausente: ";
-  if (!r.traducido() && r.traduccion.error.rfind(ausente, 0) == 0) {
-    GTEST_SKIP() << "runtime incompleto: " << r.traduccion.error;
-  }
-  ASSERT_TRUE(r.traducido()) << r.traduccion.error;
-}
-
 class PermisosWine : public ::testing::Test {
  protected:
   void SetUp() override { exigir_runtime(); }
 };
 
-// A text-form constant for any bytes.
-std::string literal(std::string_view bytes) {
-  std::string r = "\"";
-  static const char* const kHex = "0123456789ABCDEF";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      r += static_cast<char>(c);
-    } else {
-      r += "\\x";
-      r += kHex[c >> 4];
-      r += kHex[c & 15];
-    }
-  }
-  return r + "\"";
-}
-
 // A main function that calls natives with constant arguments and prints each
 // result.
 class Programa {
  public:
-  std::string cadena(std::string_view bytes) { return constante("cadena " + literal(bytes)); }
+  std::string cadena(std::string_view bytes) { return constante("cadena " + literal_cadena(bytes)); }
   std::string entero(int64_t x) { return constante("entero " + std::to_string(x)); }
 
   Programa& imprimir(int nativa, std::initializer_list<std::string> args) {
@@ -94,12 +67,6 @@ class Programa {
   std::string codigo_;
 };
 
-OpcionesPrograma en_directorio(const wine::DirectorioTemporal& dir) {
-  OpcionesPrograma o;
-  o.wine.directorio = dir.ruta();
-  return o;
-}
-
 struct stat estado_unix(const std::string& ruta) {
   struct stat st {};
   EXPECT_EQ(stat(ruta.c_str(), &st), 0) << ruta;
@@ -117,7 +84,7 @@ constexpr int64_t kModoArchivoEscribible = 0100666;
 // Read-only and back, each twice (the second time nothing changes), with
 // native 26 after each change; the file keeps its bytes and its times.
 TEST_F(PermisosWine, SoloLecturaYVuelta) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   dir.escribir("f.txt", "contenido");
   dir.escribir("queda.txt", "x");
   // A known, old modification time, to see that it survives the changes.
@@ -141,7 +108,7 @@ TEST_F(PermisosWine, SoloLecturaYVuelta) {
 // Targets and modes that are refused, and a file made read-only from the
 // Unix side made writable again.
 TEST_F(PermisosWine, CodigosDeRechazo) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   ASSERT_EQ(mkdir(dir.en("sub").c_str(), 0755), 0);
   dir.escribir("f.txt", "x");
   dir.escribir("ro.txt", "y");
@@ -167,7 +134,7 @@ TEST_F(PermisosWine, CodigosDeRechazo) {
 
 // Broken contracts end the program with nothing written and nothing done.
 TEST_F(PermisosWine, ArgumentosQueTerminanElPrograma) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   dir.escribir("f.txt", "x");
   struct Caso {
     const char* nombre;
@@ -200,7 +167,7 @@ TEST_F(PermisosWine, ArgumentosQueTerminanElPrograma) {
 // A level-1.5 module translated with --arena-128 goes to the current driver
 // and gets the handle form.
 TEST_F(PermisosWine, NivelAnteriorConArenaGrande) {
-  wine::DirectorioTemporal dir;
+  DirectorioTemporal dir;
   dir.escribir("f.txt", "x");
   Programa p;
   p.permisos("f.txt", kSoloLectura).modo_de("f.txt").permisos("f.txt", 0644);

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/wine/directorio_temporal.h"
 #include "tests/zovezodid/generador/programa_e2e.h"
 #include "tests/zovezodid/runtime/programa_a_mano.h"
 #include "zovezodid/x64/ensamblador.h"
@@ -23,28 +22,11 @@ enum {
   kIniciar = 44, kEsperar = 45, kTuberia = 46, kSenal = 47, kCerrar = 30, kLeerDescriptor = 31,
 };
 
-// A cadena constant of the text form, every byte that is not plain ASCII
-// written as \xHH.
-std::string literal(std::string_view bytes) {
-  std::string r = "\"";
-  static const char* const kHex = "0123456789ABCDEF";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      r += static_cast<char>(c);
-    } else {
-      r += "\\x";
-      r += kHex[c >> 4];
-      r += kHex[c & 15];
-    }
-  }
-  return r + "\"";
-}
-
 // The main function of a parent, built line by line. Local 0 keeps the last
 // process id started.
 class Padre {
  public:
-  uint32_t cadena(std::string_view bytes) { return constante("cadena " + literal(bytes)); }
+  uint32_t cadena(std::string_view bytes) { return constante("cadena " + literal_cadena(bytes)); }
   uint32_t entero(int64_t x) { return constante("entero " + std::to_string(x)); }
 
   Padre& push(uint32_t k) { return op("PUSH_CONST " + std::to_string(k)); }
@@ -185,7 +167,7 @@ std::string imagen_salida(uint32_t codigo) {
 class ProcesosWine : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new wine::DirectorioTemporal;
+    dir_ = new DirectorioTemporal;
     dir_->escribir("eco.exe", imagen_de_texto(kEco));
     dir_->escribir("lector.exe", imagen_de_texto(kLector));
     dir_->escribir("dormilon.exe", imagen_de_texto(kDormilon));
@@ -205,10 +187,10 @@ class ProcesosWine : public ::testing::Test {
     return ejecutar_texto(p.texto(), o);
   }
 
-  static wine::DirectorioTemporal* dir_;
+  static DirectorioTemporal* dir_;
 };
 
-wine::DirectorioTemporal* ProcesosWine::dir_ = nullptr;
+DirectorioTemporal* ProcesosWine::dir_ = nullptr;
 
 }  // namespace
 

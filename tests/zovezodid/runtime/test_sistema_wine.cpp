@@ -25,44 +25,16 @@ using namespace zovezodid::prueba;
 
 namespace {
 
-// While a family of the runtime every program carries is missing, nothing
-// can be assembled and these tests have nothing to run.
-void exigir_runtime() {
-  static const ResultadoPrograma r = traducir_zpc(modulo_de_texto("principal 0\n PUSH_NULO\n RET\n"));
-  const std::string ausente = std::string(kPrefijoFallo) + "backend x86-64: etiqueta ausente: ";
-  if (!r.traducido() && r.traduccion.error.rfind(ausente, 0) == 0) {
-    GTEST_SKIP() << "runtime incompleto: " << r.traduccion.error;
-  }
-  ASSERT_TRUE(r.traducido()) << r.traduccion.error;
-}
-
 class SistemaWine : public ::testing::Test {
  protected:
   void SetUp() override { exigir_runtime(); }
 };
 
-// A cadena constant of the text form, every byte that is not plain ASCII
-// written as \xHH.
-std::string literal(std::string_view bytes) {
-  std::string r = "\"";
-  static const char* const kHex = "0123456789ABCDEF";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      r += static_cast<char>(c);
-    } else {
-      r += "\\x";
-      r += kHex[c >> 4];
-      r += kHex[c & 15];
-    }
-  }
-  return r + "\"";
-}
-
 // A main function that calls natives with constant arguments and prints
 // each result (native 0), in order.
 class Guion {
  public:
-  uint32_t cadena(std::string_view bytes) { return constante("cadena " + literal(bytes)); }
+  uint32_t cadena(std::string_view bytes) { return constante("cadena " + literal_cadena(bytes)); }
   uint32_t entero(int64_t x) { return constante("entero " + std::to_string(x)); }
 
   // CALL_NATIVE n with the constants as arguments, then the result printed.
@@ -137,12 +109,6 @@ std::string en_z(const std::string& ruta_unix) {
   char real[PATH_MAX];
   EXPECT_NE(realpath(ruta_unix.c_str(), real), nullptr);
   return std::string("Z:") + real;
-}
-
-OpcionesPrograma en_directorio(const DirectorioTemporal& dir) {
-  OpcionesPrograma o;
-  o.wine.directorio = dir.ruta();
-  return o;
 }
 
 // Natives.

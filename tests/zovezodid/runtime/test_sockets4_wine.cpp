@@ -32,37 +32,16 @@ enum {
 constexpr int64_t kLoopback = 0x7F000001;  // 127.0.0.1
 constexpr int64_t kTcp = 1, kUdp = 2;
 
-// While a family of the runtime that socket programs carry is missing,
-// nothing can be assembled and these tests have nothing to run.
-void exigir_runtime() {
-  static const ResultadoPrograma r = traducir_zpc(modulo_de_texto(
-      "entero 1\nprincipal 0\n PUSH_CONST 0\n CALL_NATIVE 48 1\n POP\n PUSH_NULO\n RET\n"));
-  const std::string ausente = std::string(kPrefijoFallo) + "backend x86-64: etiqueta ausente: ";
-  if (!r.traducido() && r.traduccion.error.rfind(ausente, 0) == 0) {
-    GTEST_SKIP() << "runtime incompleto: " << r.traduccion.error;
-  }
-  ASSERT_TRUE(r.traducido()) << r.traduccion.error;
-}
+// A program that opens a socket: while a family of the runtime that socket
+// programs carry is missing, nothing can be assembled and these tests have
+// nothing to run.
+constexpr const char* kModuloSockets =
+    "entero 1\nprincipal 0\n PUSH_CONST 0\n CALL_NATIVE 48 1\n POP\n PUSH_NULO\n RET\n";
 
 class SocketsWine : public ::testing::Test {
  protected:
-  void SetUp() override { exigir_runtime(); }
+  void SetUp() override { exigir_runtime(kModuloSockets); }
 };
-
-std::string literal(std::string_view bytes) {
-  std::string r = "\"";
-  static const char* const kHex = "0123456789ABCDEF";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      r += static_cast<char>(c);
-    } else {
-      r += "\\x";
-      r += kHex[c >> 4];
-      r += kHex[c & 15];
-    }
-  }
-  return r + "\"";
-}
 
 // The main function of a program in the builder's text form, written as a
 // sequence of pushes and native calls.
@@ -72,7 +51,9 @@ class Programa {
 
   // Pushes.
   Programa& e(int64_t x) { return linea("PUSH_CONST " + constante("entero " + std::to_string(x))); }
-  Programa& c(std::string_view bytes) { return linea("PUSH_CONST " + constante("cadena " + literal(bytes))); }
+  Programa& c(std::string_view bytes) {
+    return linea("PUSH_CONST " + constante("cadena " + literal_cadena(bytes)));
+  }
   Programa& l(int k) { return linea("LOAD_LOCAL " + std::to_string(k)); }
   Programa& nulo() { return linea("PUSH_NULO"); }
   Programa& real() { return linea("PUSH_CONST " + constante("real 1.5")); }

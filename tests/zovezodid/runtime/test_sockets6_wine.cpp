@@ -22,15 +22,6 @@ using namespace zovezodid::prueba;
 
 namespace {
 
-void exigir_runtime() {
-  static const ResultadoPrograma r = traducir_zpc(modulo_de_texto("principal 0\n PUSH_NULO\n RET\n"));
-  const std::string ausente = std::string(kPrefijoFallo) + "backend x86-64: etiqueta ausente: ";
-  if (!r.traducido() && r.traduccion.error.rfind(ausente, 0) == 0) {
-    GTEST_SKIP() << "runtime incompleto: " << r.traduccion.error;
-  }
-  ASSERT_TRUE(r.traducido()) << r.traduccion.error;
-}
-
 class Sockets6Wine : public ::testing::Test {
  protected:
   void SetUp() override { exigir_runtime(); }
@@ -46,26 +37,11 @@ enum {
 constexpr int64_t kLoopback4 = 0x7F000001;
 const std::string kLoopback6 = std::string(15, '\0') + "\x01";
 
-std::string literal(std::string_view bytes) {
-  std::string r = "\"";
-  static const char* const kHex = "0123456789ABCDEF";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      r += static_cast<char>(c);
-    } else {
-      r += "\\x";
-      r += kHex[c >> 4];
-      r += kHex[c & 15];
-    }
-  }
-  return r + "\"";
-}
-
 // The main function of a module in the builder's text form: constants are
 // pushed by value, locals by number.
 class Programa {
  public:
-  Programa& cadena(std::string_view bytes) { return empujar("cadena " + literal(bytes)); }
+  Programa& cadena(std::string_view bytes) { return empujar("cadena " + literal_cadena(bytes)); }
   Programa& entero(int64_t x) { return empujar("entero " + std::to_string(x)); }
   Programa& local(int k) { return linea("LOAD_LOCAL " + std::to_string(k)); }
   // STORE_LOCAL keeps the value on the stack.
