@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/zovezodid/runtime/emitido.h"
 #include "zovezodid/runtime/descriptores.h"
 #include "zovezodid/x64/buffer.h"
 
@@ -32,21 +33,11 @@ TEST(EstructuraDescriptores, EtiquetasYReferencias) {
        {"fatal", "fd_table", "iat_get", "iat_filetype", "iat_seek", "iat_flush", "iat_lasterror"}},
   };
   for (const Caso& c : casos) {
-    BufferCodigo b = nuevo_buffer_codigo_disperso();
-    c.emitir(b);
-    std::vector<std::pair<int64_t, std::string>> etiquetas;
-    for (const auto& cubeta : b.etiquetas) {
-      for (const auto& [nombre, pos] : cubeta) etiquetas.emplace_back(pos, nombre);
-    }
-    std::sort(etiquetas.begin(), etiquetas.end());
-    std::vector<std::string> nombres;
-    for (const auto& [pos, nombre] : etiquetas) nombres.push_back(nombre);
-    EXPECT_EQ(nombres, c.etiquetas) << c.emisor;
-    ASSERT_FALSE(etiquetas.empty()) << c.emisor;
-    EXPECT_EQ(etiquetas.front().first, 0) << c.emisor;
-    std::set<std::string> referencias;
-    for (const ParcheRel32& p : b.parches) referencias.insert(p.etiqueta);
-    EXPECT_EQ(referencias, c.referencias) << c.emisor;
-    EXPECT_EQ(b.lista_datos.size(), 0u) << c.emisor << ": no literal-pool records";
+    const zovezodid::prueba::Emitido e = zovezodid::prueba::emitir(c.emitir);
+    EXPECT_EQ(e.etiquetas, c.etiquetas) << c.emisor;
+    ASSERT_FALSE(e.posiciones.empty()) << c.emisor;
+    EXPECT_EQ(e.posiciones.front(), 0) << c.emisor;
+    EXPECT_EQ(e.referencias, c.referencias) << c.emisor;
+    EXPECT_EQ(e.datos, 0u) << c.emisor << ": no literal-pool records";
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/zovezodid/runtime/emitido.h"
 #include "zovezodid/runtime/archivos.h"
 #include "zovezodid/runtime/sistema.h"
 #include "zovezodid/runtime/xio.h"
@@ -20,37 +21,8 @@ using namespace zovezodid;
 
 namespace {
 
-struct Emitido {
-  std::vector<std::string> etiquetas;  // in the order of their positions
-  std::map<std::string, std::set<std::string>> referencias;  // by routine
-  std::set<std::string> todas;
-  int64_t tamano = 0;
-  size_t datos = 0;
-};
-
-Emitido emitir(const std::function<void(BufferCodigo&)>& emisor) {
-  BufferCodigo b = nuevo_buffer_codigo_disperso();
-  emisor(b);
-  Emitido e;
-  std::vector<std::pair<int64_t, std::string>> etiquetas;
-  for (const auto& cubeta : b.etiquetas) {
-    for (const auto& [nombre, pos] : cubeta) etiquetas.emplace_back(pos, nombre);
-  }
-  std::sort(etiquetas.begin(), etiquetas.end());
-  for (const auto& [pos, nombre] : etiquetas) e.etiquetas.push_back(nombre);
-  for (const ParcheRel32& p : b.parches) {
-    std::string rutina;
-    for (const auto& [pos, nombre] : etiquetas) {
-      if (pos <= p.fin_campo - 4) rutina = nombre;
-    }
-    e.referencias[rutina].insert(p.etiqueta);
-    e.todas.insert(p.etiqueta);
-  }
-  e.tamano = b.posicion;
-  e.datos = b.lista_datos.size();
-  return e;
-}
-
+using zovezodid::prueba::Emitido;
+using zovezodid::prueba::emitir;
 using Conjunto = std::set<std::string>;
 
 }  // namespace
@@ -84,7 +56,7 @@ TEST(EstructuraSistema, EtiquetasYReferencias) {
   for (const Caso& c : casos) {
     const Emitido e = emitir(c.emitir);
     EXPECT_EQ(e.etiquetas, c.etiquetas) << c.emisor;
-    EXPECT_EQ(e.todas, c.referencias) << c.emisor;
+    EXPECT_EQ(e.referencias, c.referencias) << c.emisor;
     EXPECT_EQ(e.datos, 0u) << c.emisor << ": no literal-pool records";
   }
 }
@@ -98,7 +70,7 @@ TEST(EstructuraSistema, EntradaYSalidaBasicas) {
   EXPECT_EQ(linea.etiquetas, (std::vector<std::string>{"wsys_line", "wsys_path"}));
   Conjunto todas;
   for (const Emitido* e : {&xio, &args, &linea}) {
-    todas.insert(e->todas.begin(), e->todas.end());
+    todas.insert(e->referencias.begin(), e->referencias.end());
     EXPECT_EQ(e->datos, 0u) << "the failure prefix lies in the code, not in the literal pool";
   }
   EXPECT_EQ(todas, (Conjunto{"fatal", "win_exit", "xh_alloc", "path_scratch", "iat_get", "iat_write", "iat_utf",
@@ -107,7 +79,7 @@ TEST(EstructuraSistema, EntradaYSalidaBasicas) {
                              "iat_finalpath"}));
   // wsys_fail ends through win_exit; no other routine of the three does.
   for (const Emitido* e : {&xio, &args, &linea}) {
-    for (const auto& [rutina, refs] : e->referencias) {
+    for (const auto& [rutina, refs] : e->por_rutina) {
       EXPECT_EQ(refs.count("win_exit"), rutina == "wsys_fail" ? 1u : 0u) << rutina;
     }
   }
@@ -117,10 +89,10 @@ TEST(EstructuraSistema, RutinasQueNuncaTerminanElPrograma) {
   const Emitido tiempo = emitir(emitir_w16a_tiempo);
   const Emitido dir = emitir(emitir_w16c_directorio);
   const Emitido pid = emitir(emitir_w17a_pid);
-  EXPECT_EQ(tiempo.referencias.at("w16a_unix").count("fatal"), 0u);
-  EXPECT_EQ(dir.referencias.at("w16c_cwd").count("fatal"), 0u);
-  EXPECT_EQ(pid.referencias.at("w17a_pid").count("fatal"), 0u);
-  EXPECT_EQ(pid.referencias.at("w17a_ppid").count("fatal"), 0u);
+  EXPECT_EQ(tiempo.por_rutina.at("w16a_unix").count("fatal"), 0u);
+  EXPECT_EQ(dir.por_rutina.at("w16c_cwd").count("fatal"), 0u);
+  EXPECT_EQ(pid.por_rutina.at("w17a_pid").count("fatal"), 0u);
+  EXPECT_EQ(pid.por_rutina.at("w17a_ppid").count("fatal"), 0u);
 }
 
 TEST(EstructuraSistema, UnaVezPorPrograma) {

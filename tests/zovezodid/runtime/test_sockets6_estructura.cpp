@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/zovezodid/runtime/emitido.h"
 #include "zovezodid/runtime/sockets6.h"
 #include "zovezodid/x64/buffer.h"
 
@@ -33,16 +34,10 @@ TEST(EstructuraSockets6, EtiquetaYReferencias) {
       {"w110m_puerto6", emitir_w110m_puerto6, {"fatal", "socket_table", "iat_getsockname", "iat_wsageterror"}},
   };
   for (const Caso& c : casos) {
-    BufferCodigo b = nuevo_buffer_codigo_disperso();
-    c.emitir(b);
-    std::vector<std::pair<std::string, int64_t>> etiquetas;
-    for (const auto& cubeta : b.etiquetas) {
-      for (const auto& [nombre, pos] : cubeta) etiquetas.emplace_back(nombre, pos);
-    }
-    EXPECT_EQ(etiquetas, (std::vector<std::pair<std::string, int64_t>>{{c.etiqueta, 0}})) << c.etiqueta;
-    Conjunto referencias;
-    for (const ParcheRel32& p : b.parches) referencias.insert(p.etiqueta);
-    EXPECT_EQ(referencias, c.referencias) << c.etiqueta;
-    EXPECT_TRUE(b.lista_datos.empty()) << c.etiqueta;
+    const zovezodid::prueba::Emitido e = zovezodid::prueba::emitir(c.emitir);
+    EXPECT_EQ(e.etiquetas, std::vector<std::string>{c.etiqueta}) << c.etiqueta;
+    EXPECT_EQ(e.posiciones, std::vector<int64_t>{0}) << c.etiqueta;
+    EXPECT_EQ(e.referencias, c.referencias) << c.etiqueta;
+    EXPECT_EQ(e.datos, 0u) << c.etiqueta;
   }
 }

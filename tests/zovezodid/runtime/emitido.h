@@ -1,0 +1,57 @@
+#pragma once
+
+// What a runtime emitter leaves in a new code buffer, for the structure
+// tests: its labels in the order of their positions and the symbols its code
+// refers to.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zovezodid/x64/buffer.h"
+
+namespace zovezodid::prueba {
+
+struct Emitido {
+  std::vector<std::string> etiquetas;  // in the order of their positions
+  std::vector<int64_t> posiciones;     // of those labels
+  std::set<std::string> referencias;   // every rel32 target
+  // The targets by routine: the last label at or before each reference.
+  std::map<std::string, std::set<std::string>> por_rutina;
+  int64_t tamano = 0;
+  size_t datos = 0;  // literal-pool records
+};
+
+inline Emitido emitir(const std::function<void(BufferCodigo&)>& emisor) {
+  BufferCodigo b = nuevo_buffer_codigo_disperso();
+  emisor(b);
+  Emitido e;
+  std::vector<std::pair<int64_t, std::string>> etiquetas;
+  for (const auto& cubeta : b.etiquetas) {
+    for (const auto& [nombre, pos] : cubeta) etiquetas.emplace_back(pos, nombre);
+  }
+  std::sort(etiquetas.begin(), etiquetas.end());
+  for (const auto& [pos, nombre] : etiquetas) {
+    e.etiquetas.push_back(nombre);
+    e.posiciones.push_back(pos);
+  }
+  for (const ParcheRel32& p : b.parches) {
+    std::string rutina;
+    for (const auto& [pos, nombre] : etiquetas) {
+      if (pos <= p.fin_campo - 4) rutina = nombre;
+    }
+    e.por_rutina[rutina].insert(p.etiqueta);
+    e.referencias.insert(p.etiqueta);
+  }
+  e.tamano = b.posicion;
+  e.datos = b.lista_datos.size();
+  return e;
+}
+
+}  // namespace zovezodid::prueba
