@@ -18,15 +18,17 @@ inline constexpr int kReal = 5;
 inline constexpr int kMapa = 6;
 
 // Object header of an arreglo or mapa: cuenta, capacidad and the datos
-// pointer, the inline slots behind them.
+// pointer, the inline slots behind them; and the slots a new arreglo has room
+// for at least, and at most. Code that has tags of its own takes these alone
+// with `using namespace valores::cabecera`.
+inline namespace cabecera {
 inline constexpr int kCuenta = 0;
 inline constexpr int kCapacidad = 8;
 inline constexpr int kDatos = 16;
 inline constexpr int kSlotsInline = 32;
-
-// Slots a new arreglo has room for at least, and at most.
 inline constexpr int kCapacidadMinima = 4;
 inline constexpr int kMaxSlots = 0x100000;
+}  // namespace cabecera
 
 // Stack arguments of a routine with n of them, just after the call: the last
 // argument's payload at [rsp+8] and its tag at [rsp+16], the one before it at

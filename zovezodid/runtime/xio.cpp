@@ -9,11 +9,7 @@ namespace zovezodid {
 
 using namespace x64;
 using namespace sistema;
-using valores::kCapacidad;
-using valores::kCapacidadMinima;
-using valores::kCuenta;
-using valores::kDatos;
-using valores::kSlotsInline;
+using namespace valores::cabecera;
 
 namespace {
 
