@@ -4,6 +4,8 @@
 // tests: its labels in the order of their positions and the symbols its code
 // refers to.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +54,25 @@ inline Emitido emitir(const std::function<void(BufferCodigo&)>& emisor) {
   e.tamano = b.posicion;
   e.datos = b.lista_datos.size();
   return e;
+}
+
+// One emitter of routines: its labels in order, the first at the start of
+// the buffer, and every symbol its code refers to.
+struct CasoRutinas {
+  const char* emisor;
+  std::function<void(BufferCodigo&)> emitir;
+  std::vector<std::string> etiquetas;
+  std::set<std::string> referencias;
+};
+
+// Exactly those labels and references, and no literal-pool record.
+inline void comprobar(const CasoRutinas& c) {
+  const Emitido e = emitir(c.emitir);
+  EXPECT_EQ(e.etiquetas, c.etiquetas) << c.emisor;
+  ASSERT_FALSE(e.posiciones.empty()) << c.emisor;
+  EXPECT_EQ(e.posiciones.front(), 0) << c.emisor;
+  EXPECT_EQ(e.referencias, c.referencias) << c.emisor;
+  EXPECT_EQ(e.datos, 0u) << c.emisor << ": no literal-pool records";
 }
 
 }  // namespace zovezodid::prueba

@@ -18,12 +18,7 @@
 using namespace zovezodid;
 
 TEST(EstructuraDescriptores, EtiquetasYReferencias) {
-  struct Caso {
-    const char* emisor;
-    std::function<void(BufferCodigo&)> emitir;
-    std::vector<std::string> etiquetas;
-    std::set<std::string> referencias;
-  } casos[] = {
+  const prueba::CasoRutinas casos[] = {
       {"emitir_w15b_abrir", emitir_w15b_abrir, {"w15b_abrir", "w15b_cerrar"},
        {"fatal", "path_scratch", "iat_utf", "fd_table", "iat_open", "iat_filetype", "iat_close", "iat_get",
         "iat_lasterror"}},
@@ -32,12 +27,5 @@ TEST(EstructuraDescriptores, EtiquetasYReferencias) {
       {"emitir_w15d_posicionar", emitir_w15d_posicionar, {"w15d_posicionar", "w15d_sincronizar"},
        {"fatal", "fd_table", "iat_get", "iat_filetype", "iat_seek", "iat_flush", "iat_lasterror"}},
   };
-  for (const Caso& c : casos) {
-    const zovezodid::prueba::Emitido e = zovezodid::prueba::emitir(c.emitir);
-    EXPECT_EQ(e.etiquetas, c.etiquetas) << c.emisor;
-    ASSERT_FALSE(e.posiciones.empty()) << c.emisor;
-    EXPECT_EQ(e.posiciones.front(), 0) << c.emisor;
-    EXPECT_EQ(e.referencias, c.referencias) << c.emisor;
-    EXPECT_EQ(e.datos, 0u) << c.emisor << ": no literal-pool records";
-  }
+  for (const prueba::CasoRutinas& c : casos) prueba::comprobar(c);
 }

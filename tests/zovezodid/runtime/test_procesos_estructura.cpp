@@ -18,12 +18,7 @@
 using namespace zovezodid;
 
 TEST(EstructuraProcesos, EtiquetasYReferencias) {
-  struct Caso {
-    const char* emisor;
-    std::function<void(BufferCodigo&)> emitir;
-    std::vector<std::string> etiquetas;
-    std::set<std::string> referencias;
-  } casos[] = {
+  const prueba::CasoRutinas casos[] = {
       {"emitir_w17b_procesos", emitir_w17b_procesos, {"w17b_iniciar17", "w17b_esperar17"},
        {"fatal", "fd_table", "proc_table", "path_scratch", "iat_utf", "iat_get", "iat_duplicate", "iat_attrinit",
         "iat_attrupdate", "iat_attrdelete", "iat_createproc", "iat_waitproc", "iat_exitcode", "iat_close",
@@ -35,12 +30,5 @@ TEST(EstructuraProcesos, EtiquetasYReferencias) {
       {"emitir_w110n_senal_hijo", emitir_w110n_senal_hijo, {"w110n_senal_hijo"},
        {"proc_table", "w17d_senal", "iat_terminateproc", "iat_lasterror"}},
   };
-  for (const Caso& c : casos) {
-    const zovezodid::prueba::Emitido e = zovezodid::prueba::emitir(c.emitir);
-    EXPECT_EQ(e.etiquetas, c.etiquetas) << c.emisor;
-    ASSERT_FALSE(e.posiciones.empty()) << c.emisor;
-    EXPECT_EQ(e.posiciones.front(), 0) << c.emisor;
-    EXPECT_EQ(e.referencias, c.referencias) << c.emisor;
-    EXPECT_EQ(e.datos, 0u) << c.emisor << ": no literal-pool records";
-  }
+  for (const prueba::CasoRutinas& c : casos) prueba::comprobar(c);
 }
