@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,4 +109,124 @@ TEST_F(SocketsModosWine, EsperaYModosDeUnaConexion) {
   }
   EXPECT_EQ(r.estado(), 0);
   EXPECT_EQ(r.errores(), "");
+}
+
+// A refused connection is reported once; a new connect or a new socket on
+// the same number reports again. Wine answers WSAPoll with POLLERR and
+// POLLRDNORM at once where Windows 10 differs, so only the error bit is
+// checked there.
+TEST_F(SocketsModosWine, ConexionRechazadaSeInformaUnaVez) {
+  ProgramaSockets p;
+  // locals: 0 a socket whose port nobody listens on afterwards, 1 the port,
+  // 2 the connecting socket
+  p.n(1).nativa(48, 1).guardar(0);
+  p.l(0).n(kLoopback).n(0).soltar(50, 3);
+  p.l(0).nativa(57, 1).guardar(1);
+  p.l(0).soltar(30, 1);
+  for (int vuelta = 0; vuelta < 2; ++vuelta) {
+    p.n(1).nativa(48, 1).guardar(2);
+    p.l(2).op("CALL_NATIVE 0 1").op("POP");          // the same number both times
+    p.l(2).n(1).soltar(60, 2);
+    p.l(2).n(kLoopback).l(1).imprimir(49, 3);          // in progress: -10035
+    p.l(2).arreglo(1).n(4).n(5000).nativa(59, 3).n(0).op("INDEX").n(8).op("BAND").op("CALL_NATIVE 0 1").op("POP");
+    p.l(2).imprimir(63, 1);                            // -10061
+    p.l(2).imprimir(63, 1);                            // already reported: 0
+    p.l(2).imprimir(63, 1);
+    if (vuelta == 0) {
+      p.l(2).n(kLoopback).l(1).soltar(49, 3);          // a new connect clears the mark
+      p.l(2).arreglo(1).n(4).n(5000).soltar(59, 3);
+      p.l(2).imprimir(63, 1);                          // -10061
+      p.l(2).imprimir(63, 1);                          // 0
+    }
+    p.l(2).imprimir(30, 1);                            // closing clears it too
+  }
+  const ResultadoPrograma r = correr(p, 3);
+  esperar_programa(r,
+                   "256\n-10035\n8\n-10061\n0\n0\n-10061\n0\n0\n"
+                   "256\n-10035\n8\n-10061\n0\n0\n0\n");
+}
+
+// Pipes are probed without waiting; disk files are always ready; the
+// standard descriptors of a program under wine are Unix pipes and devices.
+TEST_F(SocketsModosWine, TuberiasArchivosYDescriptoresEstandar) {
+  ProgramaSockets p;
+  // locals: 0 the pipe, 1 its reading end, 2 its writing end, 3 a file,
+  // 4 a listening socket
+  p.nativa(46, 0).guardar(0);
+  p.l(0).n(0).op("INDEX").guardar(1);
+  p.l(0).n(1).op("INDEX").guardar(2);
+  p.l(1).arreglo(1).n(1).n(0).imprimir(59, 3);         // empty: [0]
+  p.l(2).c("abc").soltar(32, 2);
+  p.l(1).arreglo(1).n(1).n(0).imprimir(59, 3);         // bytes waiting: [1]
+  p.l(1).arreglo(1).n(1).n(100).imprimir(59, 3);       // with a time-out: -50
+  p.l(1).arreglo(1).n(4).n(0).imprimir(59, 3);         // for writing: -50
+  p.l(1).n(1).imprimir(60, 2);                         // no wait: 0
+  p.l(1).n(10).imprimir(31, 2);                        // abc
+  p.l(1).n(10).imprimir(31, 2);                        // nothing there, no wait: -232
+  p.l(1).n(0).imprimir(60, 2);                         // wait again: 0
+  p.l(2).imprimir(30, 1);
+  p.l(1).arreglo(1).n(1).n(0).imprimir(59, 3);         // writer gone: [16]
+  p.c("f.txt").n(1).nativa(29, 2).guardar(3);
+  p.l(3).arreglo(1).n(5).n(0).imprimir(59, 3);         // [5]
+  p.l(3).arreglo(1).n(4).n(-1).imprimir(59, 3);        // [4]
+  p.l(3).n(1).imprimir(60, 2);                         // a disk file: 0
+  p.n(1).nativa(48, 1).guardar(4);
+  p.l(4).n(kLoopback).n(0).soltar(50, 3);
+  p.l(4).n(1).soltar(51, 2);
+  p.l(3).l(4).arreglo(2).n(1).n(-1).imprimir(59, 3);   // polled without waiting: [1, 0]
+  p.l(3).imprimir(30, 1);
+  p.l(3).arreglo(1).n(1).n(-1).imprimir(59, 3);        // closed: [32]
+  p.l(3).n(1).imprimir(60, 2);                         // -6
+  p.n(1).arreglo(1).n(1).n(0).imprimir(59, 3);         // standard output, a pipe: -50
+  p.n(1).n(1).imprimir(60, 2);                         // -50
+  p.l(4).n(1).arreglo(2).n(1).n(-1).imprimir(59, 3);   // the whole call: -50
+  const ResultadoPrograma r = correr(p, 5);
+  esperar_programa(r,
+                   "[0]\n[1]\n-50\n-50\n0\nabc\n-232\n0\n0\n[16]\n"
+                   "[5]\n[4]\n0\n[1, 0]\n0\n[32]\n-6\n-50\n-50\n-50\n");
+}
+
+// Broken contracts end the program with nothing done after the call.
+TEST_F(SocketsModosWine, ContratosRotosTerminanElPrograma) {
+  struct Caso {
+    const char* nombre;
+    std::function<void(ProgramaSockets&)> llamada;
+  };
+  const auto espera = [](std::function<void(ProgramaSockets&)> elementos, int64_t eventos, int64_t limite) {
+    return [=](ProgramaSockets& p) {
+      elementos(p);
+      p.n(eventos).n(limite).soltar(59, 3);
+    };
+  };
+  const auto uno = [](int64_t x) { return [=](ProgramaSockets& p) { p.n(x).arreglo(1); }; };
+  const Caso casos[] = {
+      {"arreglo vacio", espera([](ProgramaSockets& p) { p.arreglo(0); }, 1, 0)},
+      {"257 elementos", espera([](ProgramaSockets& p) {
+         for (int k = 0; k < 257; ++k) p.n(512);
+         p.arreglo(257);
+       }, 1, 0)},
+      {"eventos 2", espera(uno(512), 2, 0)},
+      {"eventos 3", espera(uno(512), 3, 0)},
+      {"eventos 0", espera(uno(512), 0, 0)},
+      {"limite -2", espera(uno(512), 1, -2)},
+      {"limite 86400001", espera(uno(512), 1, 86400001)},
+      {"elemento cadena", espera([](ProgramaSockets& p) { p.n(512).c("x").arreglo(2); }, 1, 0)},
+      {"elemento -1", espera(uno(-1), 1, 0)},
+      {"elemento 2147483648", espera(uno(2147483648LL), 1, 0)},
+      {"no es arreglo", espera([](ProgramaSockets& p) { p.n(512); }, 1, 0)},
+      {"modo 2", [](ProgramaSockets& p) { p.n(300).n(2).soltar(60, 2); }},
+      {"modo en -1", [](ProgramaSockets& p) { p.n(-1).n(1).soltar(60, 2); }},
+      {"reuso 2", [](ProgramaSockets& p) { p.n(300).n(2).soltar(61, 2); }},
+      {"reuso en -1", [](ProgramaSockets& p) { p.n(-1).n(0).soltar(61, 2); }},
+      {"cierre 3", [](ProgramaSockets& p) { p.n(300).n(3).soltar(62, 2); }},
+      {"error de -1", [](ProgramaSockets& p) { p.n(-1).soltar(63, 1); }},
+  };
+  for (const Caso& c : casos) {
+    ProgramaSockets p;
+    p.c("antes").op("CALL_NATIVE 0 1").op("POP");
+    c.llamada(p);
+    p.c("despues").op("CALL_NATIVE 0 1").op("POP");
+    SCOPED_TRACE(c.nombre);
+    esperar_fatal(correr(p, 0), "antes\n");
+  }
 }
