@@ -14,3 +14,7 @@ target_link_libraries(zv_arnes_modos PUBLIC zv_runtime zv_x64 GTest::gtest)
 add_executable(test_sockets_modos_nativo ${CMAKE_CURRENT_LIST_DIR}/test_sockets_modos_nativo.cpp)
 target_link_libraries(test_sockets_modos_nativo PRIVATE zv_arnes_modos GTest::gtest_main)
 gtest_discover_tests(test_sockets_modos_nativo)
+
+add_executable(test_sockets_modos_estructura ${CMAKE_CURRENT_LIST_DIR}/test_sockets_modos_estructura.cpp)
+target_link_libraries(test_sockets_modos_estructura PRIVATE zv_runtime zv_x64 GTest::gtest_main)
+gtest_discover_tests(test_sockets_modos_estructura)
