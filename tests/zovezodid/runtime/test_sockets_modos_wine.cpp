@@ -69,6 +69,8 @@ TEST_F(SocketsModosWine, EsperaYModosDeUnaConexion) {
   p.l(2).n(kLoopback).l(1).soltar(49, 3);
   p.l(0).arreglo(1).n(5).n(5000).imprimir(59, 3);    // a connection waits: [1]
   p.l(0).nativa(52, 1).guardar(3);
+  p.l(3).n(100).soltar(58, 2);
+  p.l(3).n(10).imprimir(54, 2);                      // accepted in blocking mode: times out, -10060
   p.l(2).l(3).arreglo(2).n(5).n(5000).imprimir(59, 3);  // both writable: [4, 4]
   p.l(2).l(3).arreglo(2).n(1).n(0).imprimir(59, 3);     // nothing to read: [0, 0]
   p.l(2).c("hola").soltar(53, 2);
@@ -96,7 +98,7 @@ TEST_F(SocketsModosWine, EsperaYModosDeUnaConexion) {
   ASSERT_TRUE(r.traducido()) << r.traduccion.error;
   const std::vector<std::string> l = lineas(r.salida());
   const std::vector<std::string> esperadas = {
-      "0", "0", "0", "[0]", "[0]", "0", "-10035", "[1]", "[4, 4]", "[0, 0]", "[0, 1]", "ho", "0", "la", "-10035",
+      "0", "0", "0", "[0]", "[0]", "0", "-10035", "[1]", "-10060", "[4, 4]", "[0, 0]", "[0, 1]", "ho", "0", "la", "-10035",
       "0", "0", "*", "", "-10058", "0", "0", "[0, 32, 32, 32]", "-6", "-6", "-6", "-6", "0", "-6", "-6"};
   ASSERT_EQ(l.size(), esperadas.size()) << r.salida();
   for (size_t k = 0; k < l.size(); ++k) {
