@@ -1,11 +1,9 @@
 #include "zovezodid/runtime/descriptores.h"
 
 #include <array>
-#include <string>
 
 #include "zovezodid/runtime/sistema_comun.h"
 #include "zovezodid/runtime/tabla_descriptores.h"
-#include "zovezodid/x64/bytes_le.h"
 
 namespace zovezodid {
 
@@ -43,10 +41,24 @@ constexpr int32_t kMarcoPosicionar = 112;
 constexpr int32_t kOperacion = kPropio;    // 0 read / seek, 1 write / flush
 constexpr int32_t kCuenta = kPropio + 8;   // bytes moved, or the new position
 
-std::string tabla_modos() {
-  std::string r;
-  for (const ModoApertura& m : kModos) r += bytes_le32(m.acceso) + bytes_le32(m.disposicion);
-  return r;
+// edx = access and ecx = disposition of the mode in rdi (0 to 4).
+void acceso_del_modo(Ensamblador& a) {
+  Local listo = a.local();
+  for (size_t k = 0; k < kModos.size(); ++k) {
+    const bool ultimo = k + 1 == kModos.size();  // the mode was checked before
+    Local otro = a.local();
+    if (!ultimo) {
+      a.cmp(edi, static_cast<int64_t>(k));
+      a.jcc(Cc::ne, otro);
+    }
+    a.mov(edx, static_cast<int64_t>(kModos[k].acceso));
+    a.mov(ecx, static_cast<int64_t>(kModos[k].disposicion));
+    if (!ultimo) {
+      a.jmp(listo);
+      a.ligar(otro);
+    }
+  }
+  a.ligar(listo);
 }
 
 // Descriptor lookup of argument k into rbx (number) and rsi (handle): -6
@@ -68,9 +80,7 @@ void emitir_abrir_cerrar(Ensamblador& a) {
   a.mov(ebx, 3);
   descriptor_libre(a, rbx, a_local(lleno));
   // CreateFileW(path_scratch, access, share, NULL, disposition, normal, NULL)
-  a.lea(rax, etq(a.dato(tabla_modos())));
-  a.mov(edx, dword[rax + rdi * 8]);
-  a.mov(ecx, dword[rax + rdi * 8 + 4]);
+  acceso_del_modo(a);
   a.mov(qword[rsp + kArg5], rcx);
   a.mov(qword[rsp + kArg6], kAtributoNormal);
   a.mov(qword[rsp + kArg7], 0);

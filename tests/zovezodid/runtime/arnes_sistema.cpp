@@ -31,6 +31,11 @@ const char* const kSlots[] = {
     "iat_rmdir",    "iat_move",     "iat_estado",    "iat_findfirst", "iat_findnext",   "iat_findclose",
     "iat_clock",    "iat_qpc",      "iat_qpf",       "iat_sleep",     "iat_env",        "iat_freeenv",
     "iat_cwd",      "iat_chdir",    "iat_computername", "iat_pid",    "iat_rtlversion", "iat_ppid",
+    "iat_seek",     "iat_flush",
+    "iat_wsastartup", "iat_wsasocket", "iat_closesocket", "iat_wsageterror", "iat_wsacleanup", "iat_connect",
+    "iat_bind",     "iat_listen",   "iat_accept",    "iat_send",      "iat_recv",       "iat_getpeername",
+    "iat_sendto",   "iat_recvfrom", "iat_getsockname", "iat_setsockopt", "iat_wsapoll",  "iat_ioctlsocket",
+    "iat_shutdown", "iat_getsockopt",
 };
 constexpr int kNumSlots = static_cast<int>(std::size(kSlots));
 
@@ -227,6 +232,12 @@ ArnesSistema::ArnesSistema(const std::function<void(BufferCodigo&)>& extra) {
     a.bytes(std::string(8192, '\0'));
     a.etiqueta("fd_table");
     a.bytes(std::string(2048, '\0'));
+    a.etiqueta("socket_table");
+    a.bytes(std::string(2048, '\0'));
+    a.etiqueta("socket_init");
+    a.bytes(std::string(16, '\0'));
+    a.etiqueta("socket_refused");
+    a.bytes(std::string(256, '\0'));
   }
   const std::string codigo = x64_ensamblar(b);
   for (const auto& cubeta : b.etiquetas) {
@@ -402,6 +413,18 @@ ArnesSistema::Arreglo ArnesSistema::leer_arreglo(V v) {
 
 char16_t* ArnesSistema::path_scratch() const {
   return reinterpret_cast<char16_t*>(static_cast<char*>(codigo_) + etiquetas_.at("path_scratch"));
+}
+
+uint64_t* ArnesSistema::socket_table() const {
+  return reinterpret_cast<uint64_t*>(static_cast<char*>(codigo_) + etiquetas_.at("socket_table"));
+}
+
+uint64_t* ArnesSistema::socket_init() const {
+  return reinterpret_cast<uint64_t*>(static_cast<char*>(codigo_) + etiquetas_.at("socket_init"));
+}
+
+uint8_t* ArnesSistema::socket_refused() const {
+  return reinterpret_cast<uint8_t*>(static_cast<char*>(codigo_) + etiquetas_.at("socket_refused"));
 }
 
 uint64_t* ArnesSistema::fd_table() const {

@@ -95,6 +95,10 @@ class ArnesSistema {
   // path_scratch (4096 UTF-16 units) and fd_table (256 words).
   char16_t* path_scratch() const;
   uint64_t* fd_table() const;
+  // socket_table (256 words), socket_init (one word), socket_refused (256 bytes).
+  uint64_t* socket_table() const;
+  uint64_t* socket_init() const;
+  uint8_t* socket_refused() const;
   // The UTF-16 text at an address (up to its 0 unit).
   static std::u16string texto16(uint64_t direccion);
 
