@@ -274,6 +274,7 @@ void emitir_iniciar(Ensamblador& a) {
   a.mov(rsi, r.carga(kPrograma));
   a.lea(rdi, etq(kPathScratch));
   a.call(sub.convertir);
+  a.mov(rsi, rdi);
   a.lea(rdi, rsp + kLinea);
   a.call(sub.citar);
   {
