@@ -85,6 +85,8 @@ ArnesModos::ArnesModos() {
     a.mov(rbp, static_cast<int64_t>(kCentinelas[1]));
     a.mov(r13, static_cast<int64_t>(kCentinelas[2]));
     a.mov(r15, static_cast<int64_t>(kCentinelas[3]));
+    a.lea(rax, rsp - 8);
+    a.mov(qword[etq("arnes:rsp")], rax);
     a.call(r11);
     a.mov(r10, qword[etq("arnes:salida")]);
     a.mov(qword[r10], rax);
@@ -137,7 +139,7 @@ ArnesModos::ArnesModos() {
   emitir_w110g_error_socket(b);
   {
     Ensamblador a(b);
-    for (const char* e : {"arnes:pila", "arnes:salida"}) {
+    for (const char* e : {"arnes:pila", "arnes:salida", "arnes:rsp"}) {
       a.etiqueta(e);
       a.bytes(std::string(8, '\0'));
     }
@@ -229,6 +231,7 @@ Resultado ArnesModos::llamar(std::string_view rutina, const std::vector<V>& argu
   r.fin = f(entradas.data(), argumentos.size(), base + e->second, salida, r14, heap_);
   g_actual = nullptr;
   r.valor = V{salida[0], salida[1]};
+  std::memcpy(&rsp_entrada, base + etiquetas_.at("arnes:rsp"), 8);
   r.registros_intactos = r.fin == kValor && salida[2] == kCentinelas[0] && salida[3] == kCentinelas[1] &&
                          salida[4] == kCentinelas[2] && salida[5] == r14 && salida[6] == kCentinelas[3];
   return r;

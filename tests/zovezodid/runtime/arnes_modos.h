@@ -78,6 +78,9 @@ class ArnesModos {
 
   // The stack limit the routines find at [r14 - 0x38].
   uint64_t limite_pila = 0;
+  // The stack pointer at the routine's entry in the last call (the same in
+  // every call with as many arguments).
+  uint64_t rsp_entrada = 0;
   // What GetLastError and WSAGetLastError answer by default.
   uint32_t ultimo_error = 0;
   uint32_t ultimo_wsa = 0;

@@ -132,14 +132,17 @@ TEST(EsperarSockets, ContratosRotosNoLlamanANada) {
 
 TEST(EsperarSockets, PocaPilaTerminaElPrograma) {
   ArnesModos h;
-  h.limite_pila = ~uint64_t{0};
-  Resultado r = h.llamar("w110n_esperar_sockets", {h.arreglo({entero(512)}), entero(1), entero(0)});
+  const V elementos = h.arreglo({entero(512)});
+  Resultado r = h.llamar("w110n_esperar_sockets", {elementos, entero(1), entero(0)});
+  EXPECT_EQ(banderas(r), std::vector<int64_t>{32});
+  // The entry stack pointer minus 8704 may reach the limit, not go below it.
+  h.limite_pila = h.rsp_entrada - 8704;
+  r = h.llamar("w110n_esperar_sockets", {elementos, entero(1), entero(0)});
+  EXPECT_EQ(banderas(r), std::vector<int64_t>{32});
+  h.limite_pila = h.rsp_entrada - 8704 + 1;
+  r = h.llamar("w110n_esperar_sockets", {elementos, entero(1), entero(0)});
   EXPECT_EQ(r.fin, kFatal);
   EXPECT_TRUE(h.llamadas.empty());
-  // With room to spare the call goes on.
-  h.limite_pila = 0;
-  r = h.llamar("w110n_esperar_sockets", {h.arreglo({entero(512)}), entero(1), entero(0)});
-  EXPECT_EQ(banderas(r), std::vector<int64_t>{32});
 }
 
 TEST(EsperarSockets, SocketsEnUnSoloPollConLosEventosPedidos) {
