@@ -96,6 +96,7 @@ ArnesModos::ArnesModos() {
     a.mov(qword[r10 + 32], r13);
     a.mov(qword[r10 + 40], r14);
     a.mov(qword[r10 + 48], r15);
+    a.mov(qword[r10 + 56], r12);
     a.xor_(eax, eax);
     a.etiqueta("arnes:fin");
     a.mov(rsp, qword[etq("arnes:pila")]);
@@ -220,7 +221,7 @@ Resultado ArnesModos::llamar(std::string_view rutina, const std::vector<V>& argu
     entradas.push_back(v.carga);
     entradas.push_back(v.etiqueta);
   }
-  uint64_t salida[7] = {};
+  uint64_t salida[8] = {};
   contexto_[0] = limite_pila;
   const auto r14 = reinterpret_cast<uint64_t>(&contexto_[7]);
   char* base = static_cast<char*>(codigo_);
@@ -231,6 +232,7 @@ Resultado ArnesModos::llamar(std::string_view rutina, const std::vector<V>& argu
   r.fin = f(entradas.data(), argumentos.size(), base + e->second, salida, r14, heap_);
   g_actual = nullptr;
   r.valor = V{salida[0], salida[1]};
+  r.asignado = r.fin == kValor ? salida[7] - reinterpret_cast<uint64_t>(heap_) : 0;
   std::memcpy(&rsp_entrada, base + etiquetas_.at("arnes:rsp"), 8);
   r.registros_intactos = r.fin == kValor && salida[2] == kCentinelas[0] && salida[3] == kCentinelas[1] &&
                          salida[4] == kCentinelas[2] && salida[5] == r14 && salida[6] == kCentinelas[3];

@@ -39,6 +39,7 @@ struct Resultado {
   int fin = -1;
   V valor;
   bool registros_intactos = false;  // rbx, rbp, r13, r14, r15 as before
+  uint64_t asignado = 0;            // bytes taken from the heap (xh_alloc adds 32 and rounds up to 16)
 };
 
 // One call: its slot, and either the first six arguments of a Windows

@@ -126,6 +126,7 @@ TEST(EsperarSockets, ContratosRotosNoLlamanANada) {
   }
   const Resultado r = h.llamar("w110n_esperar_sockets", {h.arreglo(std::vector<V>(256, entero(256))), entero(4), entero(7)});
   EXPECT_EQ(banderas(r), std::vector<int64_t>(256, 0));
+  EXPECT_EQ(r.asignado, 16u * 256 + 64);
   EXPECT_EQ(poll.recibidas.size(), 256u);
   esperar_limpia(h, r);
 }
@@ -160,6 +161,7 @@ TEST(EsperarSockets, SocketsEnUnSoloPollConLosEventosPedidos) {
     const Resultado r = h.llamar("w110n_esperar_sockets",
                                  {h.arreglo({entero(300), entero(511), entero(256)}), entero(f.eventos), entero(1234)});
     EXPECT_EQ(banderas(r), (std::vector<int64_t>{0, 0, 0}));
+    EXPECT_EQ(r.asignado, 112u);  // xh_alloc(16 * 3 + 32): the result only
     ASSERT_EQ(poll.recibidas.size(), 3u);
     EXPECT_EQ(poll.recibidas[0].fd, socket_de(300));
     EXPECT_EQ(poll.recibidas[1].fd, socket_de(511));
