@@ -232,6 +232,8 @@ ArnesSistema::ArnesSistema(const std::function<void(BufferCodigo&)>& extra) {
     a.bytes(std::string(8192, '\0'));
     a.etiqueta("fd_table");
     a.bytes(std::string(2048, '\0'));
+    // socket_init and socket_refused lie 2048 and 2064 bytes after
+    // socket_table, as in the arena.
     a.etiqueta("socket_table");
     a.bytes(std::string(2048, '\0'));
     a.etiqueta("socket_init");
