@@ -25,18 +25,24 @@ constexpr int32_t kTipoDisco = 1;
 constexpr int32_t kTipoTuberia = 3;
 
 // Readiness flags of an element.
-constexpr int32_t kLegible = 1;
-constexpr int32_t kEscribible = 4;
-constexpr int32_t kError = 8;
 constexpr int32_t kColgado = 16;
 constexpr int32_t kInvalido = 32;
 
-// WSAPoll events.
-constexpr int32_t kPollLectura = 0x0300;  // POLLRDNORM | POLLRDBAND
+// WSAPoll events asked for.
+constexpr int32_t kPollLectura = 0x0300;    // POLLRDNORM | POLLRDBAND
 constexpr int32_t kPollEscritura = 0x0010;  // POLLWRNORM
-constexpr int32_t kPollErr = 0x0001;
-constexpr int32_t kPollHup = 0x0002;
-constexpr int32_t kPollNval = 0x0004;
+
+// Returned events and the flags they add.
+struct EventoPoll {
+  int32_t evento, bandera;
+};
+constexpr EventoPoll kEventosDevueltos[] = {
+    {kPollLectura, 1},    // readable
+    {kPollEscritura, 4},  // writable
+    {0x0001, 8},          // POLLERR: error
+    {0x0002, kColgado},   // POLLHUP: hang-up
+    {0x0004, kInvalido},  // POLLNVAL: invalid
+};
 
 // Import slots of the two pipe functions: .idata offsets 1880 and 1888
 // (.idata at RVA 0x401000), less the RVA of the first code byte.
@@ -56,8 +62,8 @@ void cola_no_abierto(Rutina& r, Local no_abierto) {
   devolver_entero(r, kNoAbierto);
 }
 
-// The refusal mark of the number in `numero` when it is 256..511: cleared.
-// Changes `indice` and `tabla`.
+// Clears the refusal mark of the number in `numero` when it is 256..511;
+// any other number goes to `fin`. Changes `indice` and `tabla`.
 void borrar_marca(Ensamblador& a, R64 numero, R64 indice, R64 tabla, Local fin) {
   a.lea(indice, numero - kPrimerSocket);
   a.cmp(indice, kEntradasSocket - 1);
@@ -271,15 +277,11 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
     a.shl(rcx, 4);
     a.movzx(eax, word[rsp + rcx + (kPoll + 10)]);
     a.xor_(edx, edx);
-    struct Bit {
-      int32_t poll, bandera;
-    };
-    for (Bit bit : {Bit{kPollLectura, kLegible}, Bit{kPollEscritura, kEscribible}, Bit{kPollErr, kError},
-                    Bit{kPollHup, kColgado}, Bit{kPollNval, kInvalido}}) {
+    for (const EventoPoll& e : kEventosDevueltos) {
       Local sin = a.local();
-      a.test(eax, bit.poll);
+      a.test(eax, e.evento);
       a.jcc(Cc::e, sin);
-      a.or_(edx, bit.bandera);
+      a.or_(edx, e.bandera);
       a.ligar(sin);
     }
     a.mov(ecx, dword[rsp + rsi * 4 + kIndices]);
