@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/zovezodid/runtime/emitido.h"
 #include "zovezodid/runtime/sockets_modos.h"
 #include "zovezodid/x64/buffer.h"
 
@@ -17,30 +18,8 @@ using namespace zovezodid;
 
 namespace {
 
-struct Emitido {
-  std::vector<std::string> etiquetas;  // in the order of their positions
-  std::vector<int64_t> posiciones;
-  std::set<std::string> referencias;
-  int64_t tamano = 0;
-};
-
-Emitido emitir(const std::function<void(BufferCodigo&)>& emisor) {
-  BufferCodigo b = nuevo_buffer_codigo_disperso();
-  emisor(b);
-  Emitido e;
-  std::vector<std::pair<int64_t, std::string>> etiquetas;
-  for (const auto& cubeta : b.etiquetas) {
-    for (const auto& [nombre, pos] : cubeta) etiquetas.emplace_back(pos, nombre);
-  }
-  std::sort(etiquetas.begin(), etiquetas.end());
-  for (const auto& [pos, nombre] : etiquetas) {
-    e.etiquetas.push_back(nombre);
-    e.posiciones.push_back(pos);
-  }
-  for (const ParcheRel32& p : b.parches) e.referencias.insert(p.etiqueta);
-  e.tamano = b.posicion;
-  return e;
-}
+using zovezodid::prueba::Emitido;
+using zovezodid::prueba::emitir;
 
 }  // namespace
 

@@ -18,15 +18,6 @@ namespace {
 
 constexpr int64_t kLoopback = 0x7F000001;  // 127.0.0.1
 
-void exigir_runtime() {
-  static const ResultadoPrograma r = traducir_zpc(modulo_de_texto("principal 0\n PUSH_NULO\n RET\n"));
-  const std::string ausente = std::string(kPrefijoFallo) + "backend x86-64: etiqueta ausente: ";
-  if (!r.traducido() && r.traduccion.error.rfind(ausente, 0) == 0) {
-    GTEST_SKIP() << "runtime incompleto: " << r.traduccion.error;
-  }
-  ASSERT_TRUE(r.traducido()) << r.traduccion.error;
-}
-
 class SocketsModosWine : public ::testing::Test {
  protected:
   void SetUp() override { exigir_runtime(); }
