@@ -33,7 +33,7 @@ void emitir_fatal_win_exit(Ensamblador& a) {
 void emitir_truth(Ensamblador& a) {
   Local fin = a.local();
   a.etiqueta("truth");
-  a.cmp(edx, 3);
+  a.cmp(edx, valores::kCadena);
   a.jcc(Cc::ne, fin);
   a.mov(rax, qword[rax]);
   a.ligar(fin);
@@ -85,9 +85,9 @@ void emitir_print(Ensamblador& a) {
   const std::string nulo = a.dato(registro_literal("nulo"));
 
   a.etiqueta("print");
-  a.cmp(edx, 2);
+  a.cmp(edx, valores::kEntero);
   a.jcc(Cc::e, "print_int");
-  a.cmp(edx, 3);
+  a.cmp(edx, valores::kCadena);
   a.jcc(Cc::e, "print_str");
   a.test(edx, edx);
   a.jcc(Cc::e, "print_nil");

@@ -259,19 +259,19 @@ void emitir_xh_print(Ensamblador& a) {
   Local t_nulo = a.local(), t_booleano = a.local(), t_falso = a.local(), t_entero = a.local(),
         t_cadena = a.local(), t_arreglo = a.local(), t_real = a.local(), t_mapa = a.local();
   a.ligar(valor);
-  a.cmp(edx, 0);
+  a.cmp(edx, kNulo);
   a.jcc(Cc::e, t_nulo);
-  a.cmp(edx, 1);
+  a.cmp(edx, kBooleano);
   a.jcc(Cc::e, t_booleano);
-  a.cmp(edx, 2);
+  a.cmp(edx, kEntero);
   a.jcc(Cc::e, t_entero);
-  a.cmp(edx, 3);
+  a.cmp(edx, kCadena);
   a.jcc(Cc::e, t_cadena);
-  a.cmp(edx, 4);
+  a.cmp(edx, kArreglo);
   a.jcc(Cc::e, t_arreglo);
-  a.cmp(edx, 5);
+  a.cmp(edx, kReal);
   a.jcc(Cc::e, t_real);
-  a.cmp(edx, 6);
+  a.cmp(edx, kMapa);
   a.jcc(Cc::e, t_mapa);
   a.jmp("fatal");
 
