@@ -118,6 +118,18 @@ void emitir_w16a_tiempo(BufferCodigo& buffer) {
   emitir_dormir(a);
 }
 
+namespace {
+
+// FreeEnvironmentStringsW(rbx); failure is fatal.
+void liberar_entorno(Ensamblador& a) {
+  a.mov(rcx, rbx);
+  a.call_iat("iat_freeenv");
+  a.test(eax, eax);
+  a.jcc(Cc::e, "fatal");
+}
+
+}  // namespace
+
 void emitir_w16b_entorno(BufferCodigo& buffer) {
   Ensamblador a(buffer);
   a.etiqueta("w16b_entorno");
@@ -161,10 +173,7 @@ void emitir_w16b_entorno(BufferCodigo& buffer) {
   a.jmp(entrada);
 
   a.ligar(ausente);
-  a.mov(rcx, rbx);
-  a.call_iat("iat_freeenv");
-  a.test(eax, eax);
-  a.jcc(Cc::e, "fatal");
+  liberar_entorno(a);
   a.xor_(eax, eax);
   a.xor_(edx, edx);
   a.jmp(r.salida());
@@ -178,10 +187,7 @@ void emitir_w16b_entorno(BufferCodigo& buffer) {
   const Salto morir = a_local(liberar_y_morir);
   utf16_a_cadena(r, kMaxValorEntorno, FallosTexto{morir, morir, morir});
   a.mov(rsi, rax);
-  a.mov(rcx, rbx);
-  a.call_iat("iat_freeenv");
-  a.test(eax, eax);
-  a.jcc(Cc::e, "fatal");
+  liberar_entorno(a);
   a.mov(rax, rsi);
   a.mov(edx, int{kCadena});
   a.jmp(r.salida());
