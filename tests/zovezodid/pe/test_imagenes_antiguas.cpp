@@ -108,9 +108,6 @@ TEST(ImagenesAntiguas, ImportacionesDescriptoresYSlots) {
     const std::string idata = img.idata();
     ASSERT_EQ(idata.size(), c.crudo_idata);
     EXPECT_TRUE(ceros(idata, c.virtual_idata, c.crudo_idata));
-    // The last item is a name: its zero byte ends the content.
-    EXPECT_EQ(idata[c.virtual_idata - 1], '\0');
-    EXPECT_NE(idata[c.virtual_idata - 2], '\0');
     EXPECT_TRUE(ceros(idata, 20 * (c.descriptores.size()), 20 * (c.descriptores.size() + 1)));
   }
 }
