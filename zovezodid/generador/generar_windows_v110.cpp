@@ -1,5 +1,6 @@
 #include "zovezodid/generador/generar_windows_v110.h"
 
+#include "zovezodid/generador/generar_windows_antiguos.h"
 #include "zovezodid/generador/traduccion_v110.h"
 #include "zovezodid/pe/imagen_windows_v110.h"
 #include "zovezodid/x64/buffer.h"
@@ -7,10 +8,9 @@
 namespace zovezodid {
 
 std::string generar_windows_v110(ModuloPcode& modulo, bool arena_128) {
-  // Hand-down point. Modules below level 1.7 without the larger arena belong
-  // to the drivers of their own level, which do not exist yet; until they do,
-  // the current driver translates them here:
-  //   if (modulo.version_menor < 7 && !arena_128) return generar_windows_v16d(modulo);
+  // Modules below level 1.7 without the larger arena belong to the drivers
+  // of their own level.
+  if (modulo.version_menor < 7 && !arena_128) return generar_windows_v16d(modulo);
   TraduccionV110 t = traducir_windows_v110(modulo, arena_128);
   const std::string codigo = x64_ensamblar(t.buffer);
   return imagen_windows_v110(codigo, t.uso);

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "zovezodid/fallo.h"
-#include "zovezodid/x64/bytes_le.h"
+#include "zovezodid/pe/cabeceras.h"
 #include "zovezodid/pe/disposicion.h"
-#include "zovezodid/pe/elementos.h"
 #include "zovezodid/pe/idata.h"
 #include "zovezodid/pe/parches.h"
 
@@ -15,13 +13,8 @@ namespace zovezodid {
 
 namespace {
 
-
 constexpr int64_t kLimiteCodigo = 0x400000;
-constexpr int64_t kRvaTexto = 0x1000;
 constexpr int64_t kRvaIdata = 0x401000;
-constexpr int64_t kRvaArena = 0x402000;
-constexpr int64_t kRvaIat = 0x4010D0;
-constexpr int64_t kTamanoCabeceras = 0x200;
 
 int64_t tamano_arena(const BanderasUso& b) {
   int64_t tamano = 0x4003000 + (b.arena_128 ? 0x4000000 : 0);
@@ -48,70 +41,6 @@ pe::EstadoIdata construir_idata(const BanderasUso& b) {
   return e;
 }
 
-std::string directorios_de_datos(const pe::EstadoIdata& e) {
-  std::string d;
-  for (int i = 0; i < 16; ++i) {
-    if (i == 1)
-      d += pe_directorio(e.rva_directorio, e.tamano_directorio);
-    else if (i == 12)
-      d += pe_directorio(kRvaIat, e.tamano_iat);
-    else
-      d += pe_directorio(0, 0);
-  }
-  return d;
-}
-
-std::string cabeceras(int64_t crudo_texto, const pe::EstadoIdata& e, int64_t arena) {
-  const int64_t longitud_idata = static_cast<int64_t>(e.idata.size());
-  std::vector<pe::Elemento> campos = {
-      {0x000, "MZ"},                          // e_magic
-      {0x03C, bytes_le32(0x80)},              // e_lfanew
-      {0x080, std::string("PE\0\0", 4)},      // Signature
-      {0x084, bytes_le16(0x8664)},            // Machine
-      {0x086, bytes_le16(3)},                 // NumberOfSections
-      {0x088, bytes_le32(0)},                 // TimeDateStamp
-      {0x08C, bytes_le32(0)},                 // PointerToSymbolTable
-      {0x090, bytes_le32(0)},                 // NumberOfSymbols
-      {0x094, bytes_le16(240)},               // SizeOfOptionalHeader
-      {0x096, bytes_le16(0x23)},              // Characteristics
-      {0x098, bytes_le16(0x20B)},             // Magic
-      {0x09A, std::string(2, '\0')},          // linker version
-      {0x09C, bytes_le32(crudo_texto)},       // SizeOfCode
-      {0x0A0, bytes_le32(e.tamano_crudo)},    // SizeOfInitializedData
-      {0x0A4, bytes_le32(arena)},             // SizeOfUninitializedData
-      {0x0A8, bytes_le32(kRvaTexto)},         // AddressOfEntryPoint
-      {0x0AC, bytes_le32(kRvaTexto)},         // BaseOfCode
-      {0x0B0, bytes_le64(0x140000000)},       // ImageBase
-      {0x0B8, bytes_le32(0x1000)},            // SectionAlignment
-      {0x0BC, bytes_le32(0x200)},             // FileAlignment
-      {0x0C0, bytes_le16(6)},                 // MajorOperatingSystemVersion
-      {0x0C2, bytes_le16(0)},                 // MinorOperatingSystemVersion
-      {0x0C4, bytes_le16(0)},                 // MajorImageVersion
-      {0x0C6, bytes_le16(0)},                 // MinorImageVersion
-      {0x0C8, bytes_le16(6)},                 // MajorSubsystemVersion
-      {0x0CA, bytes_le16(0)},                 // MinorSubsystemVersion
-      {0x0CC, bytes_le32(0)},                 // Win32VersionValue
-      {0x0D0, bytes_le32(kRvaArena + arena)}, // SizeOfImage
-      {0x0D4, bytes_le32(kTamanoCabeceras)},  // SizeOfHeaders
-      {0x0D8, bytes_le32(0)},                 // CheckSum
-      {0x0DC, bytes_le16(3)},                 // Subsystem: console
-      {0x0DE, bytes_le16(0x100)},             // DllCharacteristics: NX compatible
-      {0x0E0, bytes_le64(0x800000)},          // SizeOfStackReserve
-      {0x0E8, bytes_le64(0x400000)},          // SizeOfStackCommit
-      {0x0F0, bytes_le64(0x100000)},          // SizeOfHeapReserve
-      {0x0F8, bytes_le64(0x1000)},            // SizeOfHeapCommit
-      {0x100, bytes_le32(0)},                 // LoaderFlags
-      {0x104, bytes_le32(16)},                // NumberOfRvaAndSizes
-      {0x108, directorios_de_datos(e)},
-      {0x188, pe_seccion(".text", kLimiteCodigo, kRvaTexto, crudo_texto, kTamanoCabeceras,
-                         0x60000020)},
-      {0x1B0, pe_seccion(".idata", longitud_idata, kRvaIdata, e.tamano_crudo,
-                         kTamanoCabeceras + crudo_texto, 0xC0000040)},
-      {0x1D8, pe_seccion(".arena", arena, kRvaArena, 0, 0, 0xC0000080)},
-  };
-  return pe::colocar_elementos(std::string(), std::move(campos));
-}
-
 }  // namespace
 
 std::string imagen_windows_v110(std::string_view codigo_final, const BanderasUso& banderas) {
@@ -120,8 +49,11 @@ std::string imagen_windows_v110(std::string_view codigo_final, const BanderasUso
   const int64_t crudo_texto = (longitud + 511) / 512 * 512;
   const pe::EstadoIdata e = construir_idata(banderas);
   const int64_t arena = tamano_arena(banderas);
-  return pe_rellenar(cabeceras(crudo_texto, e, arena), kTamanoCabeceras) +
-         pe_rellenar(codigo_final, crudo_texto) + pe_rellenar(e.idata, e.tamano_crudo);
+  const pe::ValoresCabeceras v = {crudo_texto,      e.tamano_crudo, static_cast<int64_t>(e.idata.size()),
+                                  arena,            e.rva_directorio, e.tamano_directorio,
+                                  e.tamano_iat};
+  return pe::cabeceras_pe(v) + pe_rellenar(codigo_final, crudo_texto) +
+         pe_rellenar(e.idata, e.tamano_crudo);
 }
 
 }  // namespace zovezodid

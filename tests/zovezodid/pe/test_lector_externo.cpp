@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/comun/proceso.h"
+#include "tests/zovezodid/pe/herramientas_externas.h"
 #include "tests/zovezodid/pe/casos_banderas.h"
 #include "zovezodid/pe/imagen_windows_v110.h"
 
@@ -26,72 +27,10 @@ namespace {
 
 using prueba_pe::CasoBanderas;
 using prueba_pe::ImportacionPe;
-
-// Standard output of a command line; the test fails when it does not exit 0.
-std::string salida_de(const std::string& orden) {
-  std::string salida;
-  FILE* p = popen(orden.c_str(), "r");
-  if (!p) {
-    ADD_FAILURE() << "popen: " << orden;
-    return salida;
-  }
-  char bufer[4096];
-  size_t n;
-  while ((n = fread(bufer, 1, sizeof bufer, p)) > 0) salida.append(bufer, n);
-  const int estado = pclose(p);
-  EXPECT_EQ(estado, 0) << orden;
-  return salida;
-}
-
-std::string recortar(const std::string& s) {
-  const size_t a = s.find_first_not_of(" \t");
-  const size_t b = s.find_last_not_of(" \t\r");
-  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-}
-
-// "Key: value" lines of llvm-readobj, the first occurrence of each key within
-// each block, keyed by "Block.Key" (sections by "Section<n>.Key").
-std::map<std::string, std::string> campos_readobj(const std::string& texto) {
-  std::map<std::string, std::string> campos;
-  std::istringstream in(texto);
-  std::string linea, bloque;
-  int seccion = 0;
-  while (std::getline(in, linea)) {
-    const std::string l = recortar(linea);
-    if (l.size() > 2 && l.substr(l.size() - 2) == " {") {
-      bloque = l.substr(0, l.size() - 2);
-      if (bloque == "Section") bloque += std::to_string(++seccion);
-      continue;
-    }
-    const size_t dos = l.find(": ");
-    if (dos == std::string::npos) continue;
-    campos.emplace(bloque + "." + l.substr(0, dos), l.substr(dos + 2));
-  }
-  return campos;
-}
-
-// Imports as llvm-readobj --coff-imports lists them, slot RVA from the
-// address table of each descriptor.
-std::vector<ImportacionPe> importaciones_readobj(const std::string& texto) {
-  std::vector<ImportacionPe> r;
-  std::istringstream in(texto);
-  std::string linea, dll;
-  uint32_t slot = 0;
-  while (std::getline(in, linea)) {
-    const std::string l = recortar(linea);
-    if (l.rfind("Name: ", 0) == 0) dll = l.substr(6);
-    if (l.rfind("ImportAddressTableRVA: ", 0) == 0) slot = std::stoul(l.substr(23), nullptr, 16);
-    if (l.rfind("Symbol: ", 0) == 0) {
-      ImportacionPe imp;
-      imp.dll = dll;
-      imp.funcion = l.substr(8, l.rfind(" (") - 8);
-      imp.rva_slot = slot;
-      slot += 8;
-      r.push_back(imp);
-    }
-  }
-  return r;
-}
+using prueba_pe::campos_readobj;
+using prueba_pe::importaciones_readobj;
+using prueba_pe::recortar;
+using prueba_pe::salida_de;
 
 struct ImportacionObjdump {
   std::string dll, funcion;
@@ -253,13 +192,8 @@ TEST_F(LectorExterno, ObjdumpDescriptoresYNombres) {
 TEST_F(LectorExterno, CadaFuncionLaExportaSuDllDeWine) {
   std::map<std::string, std::set<std::string>> exportadas;
   for (const char* dll : {"kernel32", "shell32", "ntdll", "ws2_32"}) {
-    std::istringstream in(salida_de(std::string(ZV_LLVM_READOBJ) + " --coff-exports '" +
-                                    ZV_WINE_DLLS + "/" + dll + ".dll'"));
-    std::string linea;
-    while (std::getline(in, linea)) {
-      const std::string l = recortar(linea);
-      if (l.rfind("Name: ", 0) == 0) exportadas[dll].insert(l.substr(6));
-    }
+    exportadas[dll] = prueba_pe::exportaciones_readobj(ZV_LLVM_READOBJ,
+                                                      std::string(ZV_WINE_DLLS) + "/" + dll + ".dll");
     ASSERT_FALSE(exportadas[dll].empty()) << dll;
   }
   for (const CasoBanderas& c : prueba_pe::casos_representativos())

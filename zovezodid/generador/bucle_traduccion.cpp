@@ -1,0 +1,45 @@
+#include "zovezodid/generador/bucle_traduccion.h"
+
+#include <string>
+
+#include "zovezodid/runtime/realbits.h"
+
+namespace zovezodid {
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr uint32_t kMaximoInstrucciones = 50000;
+constexpr size_t kMaximoGlobales = 1024;
+
+// push 0x1F80; ldmxcsr [rsp]; add rsp,8: every floating-point exception
+// masked, rounding to nearest.
+const std::string kMxcsr = "\x68\x80\x1F\x00\x00\x0F\xAE\x14\x24\x48\x83\xC4\x08"s;
+
+// Room for what a module of n instructions typically needs, so that the
+// lists do not grow step by step.
+void reservar(BufferCodigo& b, uint32_t n) {
+  b.partes.reserve(8 * static_cast<size_t>(n) + 4096);
+  b.parches.reserve(3 * static_cast<size_t>(n) + 2048);
+}
+
+}  // namespace
+
+bool punto_seguro(int opcode) {
+  return opcode == ADD || opcode == CALL_NATIVE || opcode == NEW_ARRAY || opcode == INDEX ||
+         opcode == SET_INDEX;
+}
+
+void iniciar_traduccion(ModuloPcode& modulo, BufferCodigo& buffer, EnlaceRealbits& enlace) {
+  enlace = enlazar_realbits(modulo);
+  if (modulo.num_instrucciones > kMaximoInstrucciones || modulo.globales.size() > kMaximoGlobales)
+    fallar_backend("limite de instrucciones o globales");
+
+  buffer = nuevo_buffer_codigo_disperso();
+  reservar(buffer, modulo.num_instrucciones);
+  x64_emitir(buffer, kMxcsr);
+  arranque_windows(buffer, static_cast<int64_t>(modulo.globales.size()));
+}
+
+}  // namespace zovezodid

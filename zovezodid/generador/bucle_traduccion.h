@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "zovezodid/generador/traducir_instruccion.h"
+#include "zovezodid/pcode/modulo.h"
+#include "zovezodid/pcode/opcodes.h"
+#include "zovezodid/x64/buffer.h"
+#include "zovezodid/x64/codificadores.h"
+#include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/enlace_realbits.h"
+
+// The steps every Windows driver shares: the text-to-real link and the
+// limits, the buffer with the MXCSR record and the start-up, and the loop over
+// the functions. Only the translation of CALL_NATIVE differs between drivers.
+
+namespace zovezodid {
+
+// Links the text-to-real module (when native 20 occurs), checks the limits
+// on instructions and globals ("limite de instrucciones o globales"), makes
+// the hashed buffer and appends the MXCSR record and the start-up code.
+void iniciar_traduccion(ModuloPcode& modulo, BufferCodigo& buffer, EnlaceRealbits& enlace);
+
+// True for the opcodes before which the collector may run.
+bool punto_seguro(int opcode);
+
+// Every function in table order (the count is read again each turn, so the
+// linked functions come last): "limite de locales", the prologue, and per
+// instruction its "ip:" label, the stack guard, the collector safepoint and
+// the code. `nativa(a, ip)` translates CALL_NATIVE a at ip; every other
+// opcode goes to traducir_instruccion.
+template <class Nativa>
+void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, Nativa&& nativa) {
+  std::string etiqueta;
+  for (size_t i = 0; i < modulo.funciones.size(); ++i) {
+    const FuncionPcode f = modulo.funciones[i];
+    if (f.locales > 1024) fallar_backend("limite de locales");
+    x64_prologo(b, f, static_cast<int64_t>(i));
+    for (uint32_t ip = f.inicio; ip < f.fin; ++ip) {
+      const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
+      etiqueta = "ip:";
+      etiqueta += std::to_string(ip);
+      x64_etiqueta(b, etiqueta);
+      x64_guarda_pila(b);
+      if (punto_seguro(ins.opcode)) x64_call(b, "xg_gc");
+      if (ins.opcode == CALL_NATIVE) {
+        nativa(ins.a, static_cast<int64_t>(ip));
+      } else {
+        traducir_instruccion(b, modulo, ip, ins);
+      }
+    }
+  }
+}
+
+}  // namespace zovezodid

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "zovezodid/pcode/modulo.h"
+#include "zovezodid/x64/buffer.h"
+
+namespace zovezodid {
+
+// The image builders of p-code levels 1.0 to 1.6.
+enum class ImagenAntigua { etapa5e, v13, v14a, v14b, v14c, v15a, v15c, v15d, v16a, v16b, v16c, v16d };
+
+// A module translated by one of the drivers of levels 1.0 to 1.6, before
+// assembly: the code buffer with every function, the runtime routines and the
+// fixed symbols, and the builder that makes its image.
+struct TraduccionAntigua {
+  BufferCodigo buffer;
+  ImagenAntigua imagen = ImagenAntigua::etapa5e;
+};
+
+// Each follows the chain of older drivers from its own link down
+//   v16d -> v16c -> v16b -> v16a -> v15 -> v14 -> v13 -> etapa5e
+// and returns the translation of the driver that keeps the module. May extend
+// the module in place; faults end the process through fallar_backend.
+TraduccionAntigua traducir_windows_etapa5e(ModuloPcode& modulo);
+TraduccionAntigua traducir_windows_v13(ModuloPcode& modulo);
+TraduccionAntigua traducir_windows_v14(ModuloPcode& modulo);
+TraduccionAntigua traducir_windows_v15(ModuloPcode& modulo);
+TraduccionAntigua traducir_windows_v16a(ModuloPcode& modulo);
+TraduccionAntigua traducir_windows_v16b(ModuloPcode& modulo);
+TraduccionAntigua traducir_windows_v16c(ModuloPcode& modulo);
+TraduccionAntigua traducir_windows_v16d(ModuloPcode& modulo);
+
+}  // namespace zovezodid

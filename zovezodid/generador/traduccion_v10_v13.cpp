@@ -1,0 +1,41 @@
+#include "zovezodid/generador/bucle_traduccion.h"
+#include "zovezodid/generador/nativas_antiguas.h"
+#include "zovezodid/generador/runtime_antiguo.h"
+#include "zovezodid/generador/traduccion_antigua.h"
+#include "zovezodid/x64/nativas.h"
+
+namespace zovezodid {
+
+TraduccionAntigua traducir_windows_etapa5e(ModuloPcode& modulo) {
+  if (modulo.version_menor > 2) fallar_backend("Windows etapa5 requiere p-code 1.0 a 1.2");
+  TraduccionAntigua t;
+  EnlaceRealbits enlace;
+  iniciar_traduccion(modulo, t.buffer, enlace);
+  // Natives above 21 end in the translator chain's own failure.
+  traducir_funciones(t.buffer, modulo,
+                     [&](uint32_t a, int64_t ip) { nativa_linea_ruta(t.buffer, a, ip, enlace); });
+  emitir_runtime_etapa5e(t.buffer);
+  t.imagen = ImagenAntigua::etapa5e;
+  return t;
+}
+
+TraduccionAntigua traducir_windows_v13(ModuloPcode& modulo) {
+  if (modulo.version_menor < 3) return traducir_windows_etapa5e(modulo);
+  if (modulo.version_menor > 3) fallar_backend("Windows requiere p-code 1.0 a 1.3");
+  TraduccionAntigua t;
+  EnlaceRealbits enlace;
+  BanderasAntiguas banderas;  // natives 22 to 24 set none
+  iniciar_traduccion(modulo, t.buffer, enlace);
+  traducir_funciones(t.buffer, modulo, [&](uint32_t a, int64_t ip) {
+    if (a >= 22 && a <= 24) {
+      llamar_nativa_antigua(t.buffer, a, banderas);
+    } else {
+      nativa_linea_ruta(t.buffer, a, ip, enlace);
+    }
+  });
+  emitir_runtime_v13(t.buffer);
+  t.imagen = ImagenAntigua::v13;
+  return t;
+}
+
+}  // namespace zovezodid

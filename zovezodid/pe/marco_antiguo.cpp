@@ -1,0 +1,103 @@
+#include "zovezodid/pe/marco_antiguo.h"
+
+#include <array>
+#include <utility>
+
+#include "zovezodid/fallo.h"
+#include "zovezodid/pe/cabeceras.h"
+#include "zovezodid/pe/disposicion.h"
+#include "zovezodid/pe/elementos.h"
+#include "zovezodid/pe/piezas_importacion.h"
+
+namespace zovezodid::pe {
+
+namespace {
+
+constexpr int64_t kLimiteCodigo = 0x400000;
+
+// KERNEL32.dll slot i lies at RVA 0x4010D0 + 8i in every builder.
+constexpr int64_t kIatKernel32 = 208;
+constexpr std::array<std::string_view, 36> kFuncionesKernel32 = {
+    "GetStdHandle",          "WriteFile",
+    "ExitProcess",           "MultiByteToWideChar",
+    "CreateFileW",           "CloseHandle",
+    "ReadFile",              "VirtualAlloc",
+    "VirtualFree",           "GetCommandLineW",
+    "WideCharToMultiByte",   "LocalFree",
+    "GetLastError",          "GetFileType",
+    "GetFileSizeEx",         "GetFinalPathNameByHandleW",
+    "CreateDirectoryW",      "DeleteFileW",
+    "RemoveDirectoryW",      "MoveFileExW",
+    "GetFileAttributesExW",  "FindFirstFileW",
+    "FindNextFileW",         "FindClose",
+    "SetFileAttributesW",    "SetFilePointerEx",
+    "FlushFileBuffers",      "GetSystemTimePreciseAsFileTime",
+    "QueryPerformanceCounter", "QueryPerformanceFrequency",
+    "Sleep",                 "GetEnvironmentStringsW",
+    "FreeEnvironmentStringsW", "GetCurrentDirectoryW",
+    "SetCurrentDirectoryW",  "GetComputerNameW",
+};
+
+// Items that stand at the same offsets in every builder.
+constexpr int64_t kNombreKernel32 = 682;
+constexpr int64_t kNombreShell32 = 696;
+constexpr int64_t kEntradaArgv = 660;
+constexpr int64_t kIatNtdll = 1680;
+constexpr int64_t kBusquedaNtdll = 1696;
+constexpr int64_t kNombreNtdll = 1712;
+constexpr int64_t kEntradaVersion = 1728;
+
+}  // namespace
+
+int64_t pe_slots_kernel32() { return static_cast<int64_t>(kFuncionesKernel32.size()); }
+
+std::string_view pe_funcion_kernel32(int64_t slot) {
+  return kFuncionesKernel32.at(static_cast<size_t>(slot));
+}
+
+std::string idata_antigua(const DisposicionAntigua& d) {
+  std::string descriptores =
+      pe_descriptor_importacion(kRvaIdata + d.busqueda_kernel32, kRvaIdata + kNombreKernel32,
+                                kRvaIdata + kIatKernel32) +
+      pe_descriptor_importacion(kRvaIdata + d.busqueda_shell32, kRvaIdata + kNombreShell32,
+                                kRvaIdata + d.iat_shell32);
+  std::vector<Elemento> elementos = {
+      {kNombreKernel32, nombre_dll("KERNEL32.dll")},
+      {kNombreShell32, nombre_dll("SHELL32.dll")},
+      {kEntradaArgv, entrada_nombre("CommandLineToArgvW")},
+  };
+  for (size_t i = 0; i < d.nombres_kernel32.size(); ++i)
+    elementos.push_back({d.nombres_kernel32[i], entrada_nombre(kFuncionesKernel32.at(i))});
+  const std::string kernel32 = tabla_importacion(d.nombres_kernel32);
+  const std::string shell32 = tabla_importacion({kEntradaArgv});
+  elementos.push_back({kIatKernel32, kernel32});
+  elementos.push_back({d.busqueda_kernel32, kernel32});
+  elementos.push_back({d.iat_shell32, shell32});
+  elementos.push_back({d.busqueda_shell32, shell32});
+  if (d.con_ntdll) {
+    descriptores += pe_descriptor_importacion(kRvaIdata + kBusquedaNtdll, kRvaIdata + kNombreNtdll,
+                                              kRvaIdata + kIatNtdll);
+    const std::string ntdll = tabla_importacion({kEntradaVersion});
+    elementos.push_back({kIatNtdll, ntdll});
+    elementos.push_back({kBusquedaNtdll, ntdll});
+    elementos.push_back({kNombreNtdll, nombre_dll("ntdll.dll")});
+    elementos.push_back({kEntradaVersion, entrada_nombre("RtlGetVersion")});
+  }
+  return colocar_elementos(std::move(descriptores), std::move(elementos));
+}
+
+std::string imagen_antigua(std::string_view codigo_final, const DisposicionAntigua& d) {
+  const int64_t longitud = static_cast<int64_t>(codigo_final.size());
+  if (longitud > kLimiteCodigo) wsys_fail("Windows: codigo excesivo");
+  const int64_t crudo_texto = (longitud + 511) / 512 * 512;
+  const std::string idata = idata_antigua(d);
+  const ValoresCabeceras v = {crudo_texto,          d.tamano_crudo_idata,
+                              static_cast<int64_t>(idata.size()),
+                              d.tamano_arena,       kRvaIdata,
+                              20 * (d.con_ntdll ? 4 : 3),
+                              d.tamano_directorio_iat};
+  return cabeceras_pe(v) + pe_rellenar(codigo_final, crudo_texto) +
+         pe_rellenar(idata, d.tamano_crudo_idata);
+}
+
+}  // namespace zovezodid::pe
