@@ -55,8 +55,8 @@ void saltar_si(Ensamblador& a, Cc cc, Salto s) {
   }
 }
 
-void exigir_etiqueta(Rutina& r, int k, Etiqueta etiqueta) {
-  r.a.cmp(r.etiqueta(k), int{etiqueta});
+void exigir_etiqueta(Rutina& r, int k, int etiqueta) {
+  r.a.cmp(r.etiqueta(k), etiqueta);
   r.a.jcc(Cc::ne, "fatal");
 }
 
