@@ -327,21 +327,12 @@ void emitir_w110a_recibir_de(BufferCodigo& buffer) {
   a.mov(qword[rbx], rax);
   a.mov(byte[rbx + rax + 8], 0x0A);
   // The triple: an arreglo of three inline slots.
-  a.mov(edi, 80);
-  a.call("xh_alloc");
-  a.mov(qword[rax], 3);
-  a.mov(qword[rax + 8], 3);
-  a.lea(rcx, rax + 32);
-  a.mov(qword[rax + 16], rcx);
-  a.mov(qword[rax + 24], 0);
-  a.mov(qword[rax + 32], rbx);
-  a.mov(qword[rax + 40], int{kCadena});
+  valores::emitir_arreglo_fijo(a, 3, rax, rcx);
+  valores::guardar_slot(a, rax, 0, rbx, kCadena);
   leer_red(a, rcx, rdx, rsp, kDireccion + 4, 4);
-  a.mov(qword[rax + 48], rcx);
-  a.mov(qword[rax + 56], int{kEntero});
+  valores::guardar_slot(a, rax, 1, rcx, kEntero);
   leer_red(a, rcx, rdx, rsp, kDireccion + 2, 2);
-  a.mov(qword[rax + 64], rcx);
-  a.mov(qword[rax + 72], int{kEntero});
+  valores::guardar_slot(a, rax, 2, rcx, kEntero);
   a.mov(edx, int{kArreglo});
   a.jmp(r.salida());
   a.ligar(ajena);
