@@ -72,10 +72,7 @@ void emitir_abrir_cerrar(Ensamblador& a) {
   a.etiqueta("w15b_abrir");
   Rutina r(a, 2, kMarcoAbrir);
   Local lleno = a.local(), no_disco = a.local(), no_abierto = a.local();
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rdi, r.carga(1));
-  a.cmp(rdi, static_cast<int64_t>(kModos.size() - 1));
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rdi, static_cast<int64_t>(kModos.size() - 1));
   convertir_ruta(r, 0, kEnScratch, kUnidadesRuta);
   a.mov(ebx, 3);
   descriptor_libre(a, rbx, a_local(lleno));

@@ -60,6 +60,13 @@ void exigir_etiqueta(Rutina& r, int k, int etiqueta) {
   r.a.jcc(Cc::ne, "fatal");
 }
 
+void exigir_entero_hasta(Rutina& r, int k, R64 reg, int64_t maximo) {
+  exigir_etiqueta(r, k, kEntero);
+  r.a.mov(reg, r.carga(k));
+  r.a.cmp(reg, maximo);
+  r.a.jcc(Cc::a, "fatal");
+}
+
 void negar_codigo(Ensamblador& a, int64_t sin_error) {
   Local fin = a.local();
   a.mov(eax, eax);

@@ -122,10 +122,7 @@ void emitir_w18d_escuchar(BufferCodigo& buffer) {
   Local ws = a.local(), no_abierto = a.local();
   a.etiqueta("w18d_escuchar");
   Rutina r(a, 2, kMarcoBasico);
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rax, r.carga(1));
-  a.cmp(rax, kMaxEscucha);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rax, kMaxEscucha);
   comprobar_socket(r, 0);
   buscar_socket(r, 0, rcx, a_local(no_abierto));
   a.mov(rdx, r.carga(1));
@@ -197,10 +194,7 @@ void emitir_w19c_recibir(BufferCodigo& buffer) {
   a.etiqueta("w19c_recibir");
   // rsi = the maximum, rdi = the socket, rbx = the result cadena.
   Rutina r(a, 2, kMarcoDireccion);
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rsi, r.carga(1));
-  a.cmp(rsi, kMaxRecibir);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rsi, kMaxRecibir);
   comprobar_socket(r, 0);
   buscar_socket(r, 0, rbx, a_local(no_abierto));
   a.lea(rdi, rsi + 9);
@@ -289,10 +283,7 @@ void emitir_w110a_recibir_de(BufferCodigo& buffer) {
   a.etiqueta("w110a_recibir_de");
   // rsi = the maximum, rdi = the socket, rbx = the received cadena.
   Rutina r(a, 2, kMarcoDireccion);
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rsi, r.carga(1));
-  a.cmp(rsi, kMaxRecibir);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rsi, kMaxRecibir);
   comprobar_socket(r, 0);
   buscar_socket(r, 0, rbx, a_local(no_abierto));
   a.mov(edi, kBufferDatagrama + 9);
@@ -378,10 +369,7 @@ void emitir_w110b_tiempo_socket(BufferCodigo& buffer) {
   Local ws = a.local(), no_abierto = a.local();
   a.etiqueta("w110b_tiempo_socket");
   Rutina r(a, 2, kMarcoDireccion);
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rax, r.carga(1));
-  a.cmp(rax, kMaxMilisegundos);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rax, kMaxMilisegundos);
   comprobar_socket(r, 0);
   buscar_socket(r, 0, rbx, a_local(no_abierto));
   a.mov(rax, r.carga(1));
