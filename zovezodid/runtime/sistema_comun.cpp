@@ -67,6 +67,12 @@ void exigir_entero_hasta(Rutina& r, int k, R64 reg, int64_t maximo) {
   r.a.jcc(Cc::a, "fatal");
 }
 
+void exigir_entero_hasta(Rutina& r, int k, int64_t maximo) {
+  exigir_etiqueta(r, k, kEntero);
+  r.a.cmp(r.carga(k), maximo);
+  r.a.jcc(Cc::a, "fatal");
+}
+
 void negar_codigo(Ensamblador& a, int64_t sin_error) {
   Local fin = a.local();
   a.mov(eax, eax);

@@ -132,8 +132,10 @@ void saltar_si(x64::Ensamblador& a, x64::Cc cc, Salto s);
 // Tag of argument k must be `etiqueta`; otherwise fatal.
 void exigir_etiqueta(Rutina& r, int k, int etiqueta);
 
-// Argument k must be an entero 0..maximo, read into reg; otherwise fatal.
+// Argument k must be an entero 0..maximo (compared unsigned), read into reg
+// or compared where it lies; otherwise fatal.
 void exigir_entero_hasta(Rutina& r, int k, x64::R64 reg, int64_t maximo);
+void exigir_entero_hasta(Rutina& r, int k, int64_t maximo);
 
 // eax (an error code) -> rax = minus it as a 64-bit value, or -1 for 0.
 // `sin_error` is the code for 0.

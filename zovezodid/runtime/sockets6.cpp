@@ -29,13 +29,6 @@ constexpr int32_t kSockaddr = kPropio;
 constexpr int32_t kMarcoDireccion = kPropio + 32;
 constexpr int32_t kMarcoApertura = kPropio + kTamWsadata;
 
-// Argument k: an entero from 0 to `maximo`, compared unsigned.
-void exigir_entero_hasta(Rutina& r, int k, int64_t maximo) {
-  exigir_etiqueta(r, k, kEntero);
-  r.a.cmp(r.carga(k), maximo);
-  r.a.jcc(Cc::a, "fatal");
-}
-
 // Argument k: a cadena of 16 or 20 bytes.
 void exigir_direccion6(Rutina& r, int k) {
   Ensamblador& a = r.a;
