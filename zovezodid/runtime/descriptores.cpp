@@ -119,8 +119,7 @@ void emitir_abrir_cerrar(Ensamblador& a) {
   a.lea(rcx, etq(kFdTable));
   a.mov(qword[rcx + rbx * 8], rax);
   devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   r.terminar();
 }
 
@@ -195,8 +194,7 @@ void emitir_leer_escribir(Ensamblador& a) {
   a.cmp(rax, qword[rdi]);
   a.jcc(Cc::a, "fatal");
   devolver_rax_entero(r);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   r.terminar();
 }
 
@@ -259,8 +257,7 @@ void emitir_posicionar_sincronizar(Ensamblador& a) {
   a.test(eax, eax);
   a.jcc(Cc::e, r.fallo());
   devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   r.terminar();
 }
 

@@ -513,8 +513,7 @@ void emitir_esperar(Ensamblador& a) {
   a.mov(qword[rbx + 8], rax);
   a.movzx(eax, byte[rsp + kTemp0]);
   devolver_rax_entero(r);
-  a.ligar(ausente);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, ausente);
   r.terminar();
 }
 

@@ -96,6 +96,11 @@ void devolver_rax_entero(Rutina& r) {
   r.a.jmp(r.salida());
 }
 
+void cola_no_abierto(Rutina& r, Local l) {
+  r.a.ligar(l);
+  devolver_entero(r, kNoAbierto);
+}
+
 void comprobar_ruta(Rutina& r, int k, R64 cadena, bool sin_igual) {
   Ensamblador& a = r.a;
   exigir_etiqueta(r, k, kCadena);

@@ -145,6 +145,8 @@ void negar_codigo(x64::Ensamblador& a, int64_t sin_error = kSinError);
 void devolver_entero(Rutina& r, int64_t codigo);
 // edx = 2 and jump to the exit with rax as it is.
 void devolver_rax_entero(Rutina& r);
+// Binds l: the descriptor, socket or process is not open (kNoAbierto).
+void cola_no_abierto(Rutina& r, x64::Local l);
 
 // Steps 1 to 3 of the path rule for argument k: a cadena of 1 to 4095 bytes
 // without a byte 0 (and without "=" when sin_igual). `cadena` receives the

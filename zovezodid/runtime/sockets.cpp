@@ -89,8 +89,7 @@ void emitir_w18a_sockets(BufferCodigo& buffer, bool superpuesto) {
   a.lea(rax, etq(kSocketTable));
   a.mov(qword[rax + rbx * 8], 0);
   devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
 
   cola_winsock(r, ws);
   r.terminar();
@@ -111,8 +110,7 @@ void emitir_w18_direccion4(BufferCodigo& buffer, std::string_view etiqueta, std:
   a.test(eax, eax);
   a.jcc(Cc::ne, ws);
   devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -130,8 +128,7 @@ void emitir_w18d_escuchar(BufferCodigo& buffer) {
   a.test(eax, eax);
   a.jcc(Cc::ne, ws);
   devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -157,8 +154,7 @@ void emitir_w19a_aceptar(BufferCodigo& buffer) {
   devolver_rax_entero(r);
   a.ligar(lleno);
   devolver_entero(r, kSinSocketLibre);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -182,8 +178,7 @@ void emitir_w19b_enviar(BufferCodigo& buffer) {
   a.jcc(Cc::e, ws);
   a.movsxd(rax, eax);
   devolver_rax_entero(r);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -242,8 +237,7 @@ void emitir_w19c_recibir(BufferCodigo& buffer) {
   a.ligar(otro);
   negar_codigo(a, kWinsockSinError);
   devolver_rax_entero(r);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   r.terminar();
 }
 
@@ -271,8 +265,7 @@ void emitir_w19d_enviar_a(BufferCodigo& buffer) {
   a.jcc(Cc::e, ws);
   a.movsxd(rax, eax);
   devolver_rax_entero(r);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -328,8 +321,7 @@ void emitir_w110a_recibir_de(BufferCodigo& buffer) {
   a.jmp(r.salida());
   a.ligar(ajena);
   devolver_entero(r, kFamiliaAjena);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -358,8 +350,7 @@ void emitir_w110b_puerto_local(BufferCodigo& buffer) {
   devolver_rax_entero(r);
   a.ligar(ajena);
   devolver_entero(r, kFamiliaAjena);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -385,8 +376,7 @@ void emitir_w110b_tiempo_socket(BufferCodigo& buffer) {
     a.jcc(Cc::ne, ws);
   }
   devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }

@@ -91,9 +91,7 @@ struct Salidas {
 Salidas salidas(Ensamblador& a) { return Salidas{a.local(), a.local()}; }
 
 void ligar_salidas(Rutina& r, const Salidas& s) {
-  Ensamblador& a = r.a;
-  a.ligar(s.no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, s.no_abierto);
   cola_winsock(r, s.winsock);
 }
 

@@ -49,19 +49,6 @@ constexpr EventoPoll kEventosDevueltos[] = {
 constexpr int64_t kIatPeekPipe = 0x400000 + 1880;
 constexpr int64_t kIatSetPipeState = 0x400000 + 1888;
 
-// Argument k: an entero from 0 to maximo, else fatal.
-void exigir_hasta(Rutina& r, int k, int32_t maximo) {
-  exigir_etiqueta(r, k, kEntero);
-  r.a.cmp(r.carga(k), maximo);
-  r.a.jcc(Cc::a, "fatal");
-}
-
-// -6 for a number that names nothing open.
-void cola_no_abierto(Rutina& r, Local no_abierto) {
-  r.a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
-}
-
 // Clears the refusal mark of the number in `numero` when it is 256..511;
 // any other number goes to `fin`. Changes `indice` and `tabla`.
 void borrar_marca(Ensamblador& a, R64 numero, R64 indice, R64 tabla, Local fin) {
@@ -399,7 +386,7 @@ void emitir_w110d_modo_no_bloqueante(BufferCodigo& b) {
     a.etiqueta("w110d_modo_no_bloqueante");
     Rutina r(a, 2, kMarcoBasico);
     Local socket = a.local(), no_abierto = a.local(), fallo = a.local(), no_disco = a.local();
-    exigir_hasta(r, 1, 1);
+    exigir_entero_hasta(r, 1, 1);
     resolver_descriptor(r, 0, rbx, rsi, {a_local(no_abierto), socket, a_local(no_abierto)});
     a.mov(rcx, rsi);
     a.call_iat("iat_filetype");
@@ -508,7 +495,7 @@ void emitir_w110e_reutilizar_socket(BufferCodigo& b) {
   Rutina r(a, 2, kMarcoBasico);
   Local no_abierto = a.local(), fallo = a.local();
   comprobar_socket(r, 0);
-  exigir_hasta(r, 1, 1);
+  exigir_entero_hasta(r, 1, 1);
   buscar_socket(r, 0, rcx, a_local(no_abierto));
   a.mov(rax, r.carga(1));
   a.mov(dword[rsp + kTemp0], eax);
@@ -531,7 +518,7 @@ void emitir_w110f_cerrar_conexion(BufferCodigo& b) {
   Rutina r(a, 2, kMarcoBasico);
   Local no_abierto = a.local(), fallo = a.local();
   comprobar_socket(r, 0);
-  exigir_hasta(r, 1, 2);
+  exigir_entero_hasta(r, 1, 2);
   buscar_socket(r, 0, rcx, a_local(no_abierto));
   a.mov(rdx, r.carga(1));
   a.call_iat("iat_shutdown");
