@@ -225,7 +225,7 @@ void emitir_iniciar(Ensamblador& a) {
   a.mov(rax, r.carga(kEstandar));
   a.cmp(qword[rax], 3);
   a.jcc(Cc::ne, "fatal");
-  a.mov(rcx, qword[rax + 16]);
+  a.mov(rcx, qword[rax + valores::kDatos]);
   for (int i = 0; i < 3; ++i) {
     Local bien = a.local();
     a.cmp(dword[rcx + (16 * i + 8)], int{kEntero});
@@ -251,9 +251,7 @@ void emitir_iniciar(Ensamblador& a) {
     a.mov(rax, r.carga(kArgumentos));
     a.cmp(rbx, qword[rax]);
     a.jcc(Cc::ae, hecho);
-    a.mov(rcx, rbx);
-    a.shl(rcx, 4);
-    a.add(rcx, qword[rax + 16]);
+    valores::direccion_slot(a, rcx, rax, rbx);
     a.call(sub.comprobar);
     a.lea(rax, rax + 1);
     a.add(rax, qword[rsp + kSuma]);
@@ -284,9 +282,7 @@ void emitir_iniciar(Ensamblador& a) {
     a.mov(rax, r.carga(kArgumentos));
     a.cmp(rbx, qword[rax]);
     a.jcc(Cc::ae, hecho);
-    a.mov(rcx, rbx);
-    a.shl(rcx, 4);
-    a.add(rcx, qword[rax + 16]);
+    valores::direccion_slot(a, rcx, rax, rbx);
     a.mov(rsi, qword[rcx]);
     a.mov(qword[rsp + kPosicion], rdi);
     a.lea(rdi, rsp + kArgumento);
@@ -328,7 +324,7 @@ void emitir_iniciar(Ensamblador& a) {
     a.xor_(ebx, ebx);
     a.ligar(bucle);
     a.mov(rax, r.carga(kEstandar));
-    a.mov(rax, qword[rax + 16]);
+    a.mov(rax, qword[rax + valores::kDatos]);
     a.mov(rcx, rbx);
     a.shl(rcx, 4);
     a.mov(rsi, qword[rax + rcx]);

@@ -113,7 +113,7 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
   // Every element an entero from 0 to 2147483647, before any is looked at.
   {
     Local bucle = a.local();
-    a.mov(rcx, qword[rbx + 16]);
+    a.mov(rcx, qword[rbx + valores::kDatos]);
     a.mov(rdx, qword[rbx]);
     a.ligar(bucle);
     a.cmp(dword[rcx + 8], int{kEntero});
@@ -148,9 +148,7 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
   Local inmediato = a.local(), fin_elementos = a.local(), negativo = a.local();
   a.ligar(elemento);
   a.mov(qword[rsp + rsi * 8 + kFlags], 0);
-  a.mov(rax, rsi);
-  a.shl(rax, 4);
-  a.add(rax, qword[rbx + 16]);
+  valores::direccion_slot(a, rax, rbx, rsi);
   a.mov(rax, qword[rax]);
   a.cmp(rax, kPrimerSocket);
   a.jcc(Cc::b, descriptor);
@@ -213,9 +211,7 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
   a.cmp(eax, kTipoTuberia);
   a.jcc(Cc::ne, no_admitido);
   // A pipe is only probed: descriptor 3 or more, timeout 0, reading.
-  a.mov(rax, rsi);
-  a.shl(rax, 4);
-  a.add(rax, qword[rbx + 16]);
+  valores::direccion_slot(a, rax, rbx, rsi);
   a.cmp(qword[rax], 3);
   a.jcc(Cc::b, no_admitido);
   a.cmp(r.carga(2), 0);

@@ -66,6 +66,12 @@ void emitir_arreglo_fijo(Ensamblador& a, int n, R64 objeto, R64 datos) {
   a.mov(qword[objeto + (kDatos + 8)], 0);
 }
 
+void direccion_slot(Ensamblador& a, R64 destino, R64 objeto, R64 indice) {
+  a.mov(destino, indice);
+  a.shl(destino, 4);
+  a.add(destino, qword[objeto + kDatos]);
+}
+
 void guardar_slot(Ensamblador& a, R64 objeto, int i, R64 carga, int tag) {
   a.mov(qword[objeto + (kSlotsInline + 16 * i)], carga);
   a.mov(qword[objeto + (kSlotsInline + 16 * i + 8)], tag);

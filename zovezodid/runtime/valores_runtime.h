@@ -58,6 +58,10 @@ void emitir_nuevo_arreglo(x64::Ensamblador& a, x64::R64 datos);
 // a register it is copied to), datos = its first slot. rdi changes.
 void emitir_arreglo_fijo(x64::Ensamblador& a, int n, x64::R64 objeto, x64::R64 datos);
 
+// destino = the address of slot `indice` of the arreglo at objeto (through
+// its datos pointer).
+void direccion_slot(x64::Ensamblador& a, x64::R64 destino, x64::R64 objeto, x64::R64 indice);
+
 // Slot i of the arreglo at objeto, whose slots are inline: payload and tag.
 void guardar_slot(x64::Ensamblador& a, x64::R64 objeto, int i, x64::R64 carga, int tag);
 
