@@ -280,12 +280,12 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
     a.mov(rsi, qword[rbx]);
     a.mov(rdi, rsi);
     a.shl(rdi, 4);
-    a.add(rdi, 32);
+    a.add(rdi, valores::kSlotsInline);
     a.call("xh_alloc");
-    a.mov(qword[rax], rsi);
-    a.mov(qword[rax + 8], rsi);
-    a.lea(rcx, rax + 32);
-    a.mov(qword[rax + 16], rcx);
+    a.mov(qword[rax + valores::kCuenta], rsi);
+    a.mov(qword[rax + valores::kCapacidad], rsi);
+    a.lea(rcx, rax + valores::kSlotsInline);
+    a.mov(qword[rax + valores::kDatos], rcx);
     a.xor_(edx, edx);
     a.ligar(copia);
     a.mov(r8, qword[rsp + rdx * 8 + kFlags]);
