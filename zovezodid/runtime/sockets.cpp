@@ -88,11 +88,7 @@ void emitir_w18a_sockets(BufferCodigo& buffer, bool superpuesto) {
   a.jcc(Cc::ne, ws);
   a.lea(rax, etq(kSocketTable));
   a.mov(qword[rax + rbx * 8], 0);
-  devolver_entero(r, 0);
-  cola_no_abierto(r, no_abierto);
-
-  cola_winsock(r, ws);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, ws);
 }
 
 void emitir_w18_direccion4(BufferCodigo& buffer, std::string_view etiqueta, std::string_view simbolo_iat) {
@@ -109,10 +105,7 @@ void emitir_w18_direccion4(BufferCodigo& buffer, std::string_view etiqueta, std:
   a.call_iat(simbolo_iat);
   a.test(eax, eax);
   a.jcc(Cc::ne, ws);
-  devolver_entero(r, 0);
-  cola_no_abierto(r, no_abierto);
-  cola_winsock(r, ws);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, ws);
 }
 
 void emitir_w18d_escuchar(BufferCodigo& buffer) {
@@ -127,10 +120,7 @@ void emitir_w18d_escuchar(BufferCodigo& buffer) {
   a.call_iat("iat_listen");
   a.test(eax, eax);
   a.jcc(Cc::ne, ws);
-  devolver_entero(r, 0);
-  cola_no_abierto(r, no_abierto);
-  cola_winsock(r, ws);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, ws);
 }
 
 void emitir_w19a_aceptar(BufferCodigo& buffer) {
@@ -375,10 +365,7 @@ void emitir_w110b_tiempo_socket(BufferCodigo& buffer) {
     a.test(eax, eax);
     a.jcc(Cc::ne, ws);
   }
-  devolver_entero(r, 0);
-  cola_no_abierto(r, no_abierto);
-  cola_winsock(r, ws);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, ws);
 }
 
 }  // namespace zovezodid

@@ -403,10 +403,7 @@ void emitir_w110d_modo_no_bloqueante(BufferCodigo& b) {
     a.call_iat("iat_ioctlsocket");
     a.test(eax, eax);
     a.jcc(Cc::ne, fallo);
-    devolver_entero(r, 0);
-    cola_no_abierto(r, no_abierto);
-    cola_winsock(r, fallo);
-    r.terminar();
+    terminar_con_cero(r, no_abierto, fallo);
   }
   {
     // Accepts as w19a_aceptar, then puts the new socket into blocking mode.
@@ -502,10 +499,7 @@ void emitir_w110e_reutilizar_socket(BufferCodigo& b) {
   a.call_iat("iat_setsockopt");
   a.test(eax, eax);
   a.jcc(Cc::ne, fallo);
-  devolver_entero(r, 0);
-  cola_no_abierto(r, no_abierto);
-  cola_winsock(r, fallo);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, fallo);
 }
 
 void emitir_w110f_cerrar_conexion(BufferCodigo& b) {
@@ -520,10 +514,7 @@ void emitir_w110f_cerrar_conexion(BufferCodigo& b) {
   a.call_iat("iat_shutdown");
   a.test(eax, eax);
   a.jcc(Cc::ne, fallo);
-  devolver_entero(r, 0);
-  cola_no_abierto(r, no_abierto);
-  cola_winsock(r, fallo);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, fallo);
 }
 
 void emitir_w110g_error_socket(BufferCodigo& b) {

@@ -83,6 +83,13 @@ void cola_winsock(Rutina& r, Local l) {
   devolver_rax_entero(r);
 }
 
+void terminar_con_cero(Rutina& r, Local no_abierto, Local winsock) {
+  devolver_entero(r, 0);
+  cola_no_abierto(r, no_abierto);
+  cola_winsock(r, winsock);
+  r.terminar();
+}
+
 void comprobar_direccion4(Rutina& r, int k_direccion, int k_puerto) {
   Ensamblador& a = r.a;
   exigir_entero_hasta(r, k_puerto, rax, kMaxPuerto);
