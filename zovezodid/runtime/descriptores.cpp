@@ -72,10 +72,7 @@ void emitir_abrir_cerrar(Ensamblador& a) {
   a.etiqueta("w15b_abrir");
   Rutina r(a, 2, kMarcoAbrir);
   Local lleno = a.local(), no_disco = a.local(), no_abierto = a.local();
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rdi, r.carga(1));
-  a.cmp(rdi, static_cast<int64_t>(kModos.size() - 1));
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rdi, static_cast<int64_t>(kModos.size() - 1));
   convertir_ruta(r, 0, kEnScratch, kUnidadesRuta);
   a.mov(ebx, 3);
   descriptor_libre(a, rbx, a_local(lleno));
@@ -122,8 +119,7 @@ void emitir_abrir_cerrar(Ensamblador& a) {
   a.lea(rcx, etq(kFdTable));
   a.mov(qword[rcx + rbx * 8], rax);
   devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   r.terminar();
 }
 
@@ -198,8 +194,7 @@ void emitir_leer_escribir(Ensamblador& a) {
   a.cmp(rax, qword[rdi]);
   a.jcc(Cc::a, "fatal");
   devolver_rax_entero(r);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   r.terminar();
 }
 
@@ -262,8 +257,7 @@ void emitir_posicionar_sincronizar(Ensamblador& a) {
   a.test(eax, eax);
   a.jcc(Cc::e, r.fallo());
   devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   r.terminar();
 }
 

@@ -225,7 +225,7 @@ void emitir_iniciar(Ensamblador& a) {
   a.mov(rax, r.carga(kEstandar));
   a.cmp(qword[rax], 3);
   a.jcc(Cc::ne, "fatal");
-  a.mov(rcx, qword[rax + 16]);
+  a.mov(rcx, qword[rax + valores::kDatos]);
   for (int i = 0; i < 3; ++i) {
     Local bien = a.local();
     a.cmp(dword[rcx + (16 * i + 8)], int{kEntero});
@@ -251,9 +251,7 @@ void emitir_iniciar(Ensamblador& a) {
     a.mov(rax, r.carga(kArgumentos));
     a.cmp(rbx, qword[rax]);
     a.jcc(Cc::ae, hecho);
-    a.mov(rcx, rbx);
-    a.shl(rcx, 4);
-    a.add(rcx, qword[rax + 16]);
+    valores::direccion_slot(a, rcx, rax, rbx);
     a.call(sub.comprobar);
     a.lea(rax, rax + 1);
     a.add(rax, qword[rsp + kSuma]);
@@ -284,9 +282,7 @@ void emitir_iniciar(Ensamblador& a) {
     a.mov(rax, r.carga(kArgumentos));
     a.cmp(rbx, qword[rax]);
     a.jcc(Cc::ae, hecho);
-    a.mov(rcx, rbx);
-    a.shl(rcx, 4);
-    a.add(rcx, qword[rax + 16]);
+    valores::direccion_slot(a, rcx, rax, rbx);
     a.mov(rsi, qword[rcx]);
     a.mov(qword[rsp + kPosicion], rdi);
     a.lea(rdi, rsp + kArgumento);
@@ -328,7 +324,7 @@ void emitir_iniciar(Ensamblador& a) {
     a.xor_(ebx, ebx);
     a.ligar(bucle);
     a.mov(rax, r.carga(kEstandar));
-    a.mov(rax, qword[rax + 16]);
+    a.mov(rax, qword[rax + valores::kDatos]);
     a.mov(rcx, rbx);
     a.shl(rcx, 4);
     a.mov(rsi, qword[rax + rcx]);
@@ -513,8 +509,7 @@ void emitir_esperar(Ensamblador& a) {
   a.mov(qword[rbx + 8], rax);
   a.movzx(eax, byte[rsp + kTemp0]);
   devolver_rax_entero(r);
-  a.ligar(ausente);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, ausente);
   r.terminar();
 }
 
@@ -536,18 +531,9 @@ void emitir_w17c_tuberia(BufferCodigo& buffer) {
   descriptor_libre(a, rsi, a_local(lleno));
   a.lea(rbx, rsi + 1);
   descriptor_libre(a, rbx, a_local(lleno));
-  a.mov(edi, 32 + 2 * 16);
-  a.call("xh_alloc");
-  a.mov(rdi, rax);
-  a.mov(qword[rdi], 2);
-  a.mov(qword[rdi + 8], 2);
-  a.lea(rax, rdi + 32);
-  a.mov(qword[rdi + 16], rax);
-  a.mov(qword[rdi + 24], 0);
-  a.mov(qword[rdi + 32], rsi);
-  a.mov(qword[rdi + 40], int{kEntero});
-  a.mov(qword[rdi + 48], rbx);
-  a.mov(qword[rdi + 56], int{kEntero});
+  valores::emitir_arreglo_fijo(a, 2, rdi, rax);
+  valores::guardar_slot(a, rdi, 0, rsi, kEntero);
+  valores::guardar_slot(a, rdi, 1, rbx, kEntero);
   a.lea(rcx, rsp + kTemp0);
   a.lea(rdx, rsp + kTemp1);
   a.xor_(r8d, r8d);

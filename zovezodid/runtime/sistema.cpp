@@ -67,10 +67,7 @@ void emitir_monotonico(Ensamblador& a) {
 void emitir_dormir(Ensamblador& a) {
   a.etiqueta("w16a_dormir");
   Rutina r(a, 1, 48);
-  exigir_etiqueta(r, 0, kEntero);
-  a.mov(rax, r.carga(0));
-  a.cmp(rax, kMaxDormir);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 0, rax, kMaxDormir);
   Local esperar = a.local();
   a.test(rax, rax);
   a.jcc(Cc::ne, esperar);
@@ -285,10 +282,7 @@ void emitir_w16d_sistema(BufferCodigo& buffer) {
   Ensamblador a(buffer);
   a.etiqueta("w16d_sistema");
   Rutina r(a, 1, kMarcoSistema);
-  exigir_etiqueta(r, 0, kEntero);
-  a.mov(rax, r.carga(0));
-  a.cmp(rax, 4);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 0, rax, 4);
   Local nombre = a.local(), version = a.local(), maquina = a.local();
   a.cmp(eax, 1);
   a.jcc(Cc::e, nombre);

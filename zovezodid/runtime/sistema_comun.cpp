@@ -55,9 +55,22 @@ void saltar_si(Ensamblador& a, Cc cc, Salto s) {
   }
 }
 
-void exigir_etiqueta(Rutina& r, int k, Etiqueta etiqueta) {
-  r.a.cmp(r.etiqueta(k), int{etiqueta});
+void exigir_etiqueta(Rutina& r, int k, int etiqueta) {
+  r.a.cmp(r.etiqueta(k), etiqueta);
   r.a.jcc(Cc::ne, "fatal");
+}
+
+void exigir_entero_hasta(Rutina& r, int k, R64 reg, int64_t maximo) {
+  exigir_etiqueta(r, k, kEntero);
+  r.a.mov(reg, r.carga(k));
+  r.a.cmp(reg, maximo);
+  r.a.jcc(Cc::a, "fatal");
+}
+
+void exigir_entero_hasta(Rutina& r, int k, int64_t maximo) {
+  exigir_etiqueta(r, k, kEntero);
+  r.a.cmp(r.carga(k), maximo);
+  r.a.jcc(Cc::a, "fatal");
 }
 
 void negar_codigo(Ensamblador& a, int64_t sin_error) {
@@ -81,6 +94,11 @@ void devolver_entero(Rutina& r, int64_t codigo) {
 void devolver_rax_entero(Rutina& r) {
   r.a.mov(edx, int{kEntero});
   r.a.jmp(r.salida());
+}
+
+void cola_no_abierto(Rutina& r, Local l) {
+  r.a.ligar(l);
+  devolver_entero(r, kNoAbierto);
 }
 
 void comprobar_ruta(Rutina& r, int k, R64 cadena, bool sin_igual) {

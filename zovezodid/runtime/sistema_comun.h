@@ -20,20 +20,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zovezodid/runtime/valores_runtime.h"
 #include "zovezodid/x64/ensamblador.h"
 
 namespace zovezodid::sistema {
 
-// Tags of Valor.
-enum Etiqueta : int32_t {
-  kNulo = 0,
-  kBooleano = 1,
-  kEntero = 2,
-  kCadena = 3,
-  kArreglo = 4,
-  kReal = 5,
-  kMapa = 6,
-};
+// Tags of Valor, those of the value routines.
+using valores::kArreglo;
+using valores::kBooleano;
+using valores::kCadena;
+using valores::kEntero;
+using valores::kMapa;
+using valores::kNulo;
+using valores::kReal;
 
 // The fixed failure codes of the system natives, returned without asking
 // Windows.
@@ -131,7 +130,12 @@ inline Salto a_local(x64::Local l) { return Salto{false, l}; }
 void saltar_si(x64::Ensamblador& a, x64::Cc cc, Salto s);
 
 // Tag of argument k must be `etiqueta`; otherwise fatal.
-void exigir_etiqueta(Rutina& r, int k, Etiqueta etiqueta);
+void exigir_etiqueta(Rutina& r, int k, int etiqueta);
+
+// Argument k must be an entero 0..maximo (compared unsigned), read into reg
+// or compared where it lies; otherwise fatal.
+void exigir_entero_hasta(Rutina& r, int k, x64::R64 reg, int64_t maximo);
+void exigir_entero_hasta(Rutina& r, int k, int64_t maximo);
 
 // eax (an error code) -> rax = minus it as a 64-bit value, or -1 for 0.
 // `sin_error` is the code for 0.
@@ -141,6 +145,8 @@ void negar_codigo(x64::Ensamblador& a, int64_t sin_error = kSinError);
 void devolver_entero(Rutina& r, int64_t codigo);
 // edx = 2 and jump to the exit with rax as it is.
 void devolver_rax_entero(Rutina& r);
+// Binds l: the descriptor, socket or process is not open (kNoAbierto).
+void cola_no_abierto(Rutina& r, x64::Local l);
 
 // Steps 1 to 3 of the path rule for argument k: a cadena of 1 to 4095 bytes
 // without a byte 0 (and without "=" when sin_igual). `cadena` receives the

@@ -88,12 +88,7 @@ void emitir_w18a_sockets(BufferCodigo& buffer, bool superpuesto) {
   a.jcc(Cc::ne, ws);
   a.lea(rax, etq(kSocketTable));
   a.mov(qword[rax + rbx * 8], 0);
-  devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
-
-  cola_winsock(r, ws);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, ws);
 }
 
 void emitir_w18_direccion4(BufferCodigo& buffer, std::string_view etiqueta, std::string_view simbolo_iat) {
@@ -110,11 +105,7 @@ void emitir_w18_direccion4(BufferCodigo& buffer, std::string_view etiqueta, std:
   a.call_iat(simbolo_iat);
   a.test(eax, eax);
   a.jcc(Cc::ne, ws);
-  devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
-  cola_winsock(r, ws);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, ws);
 }
 
 void emitir_w18d_escuchar(BufferCodigo& buffer) {
@@ -122,21 +113,14 @@ void emitir_w18d_escuchar(BufferCodigo& buffer) {
   Local ws = a.local(), no_abierto = a.local();
   a.etiqueta("w18d_escuchar");
   Rutina r(a, 2, kMarcoBasico);
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rax, r.carga(1));
-  a.cmp(rax, kMaxEscucha);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rax, kMaxEscucha);
   comprobar_socket(r, 0);
   buscar_socket(r, 0, rcx, a_local(no_abierto));
   a.mov(rdx, r.carga(1));
   a.call_iat("iat_listen");
   a.test(eax, eax);
   a.jcc(Cc::ne, ws);
-  devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
-  cola_winsock(r, ws);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, ws);
 }
 
 void emitir_w19a_aceptar(BufferCodigo& buffer) {
@@ -160,8 +144,7 @@ void emitir_w19a_aceptar(BufferCodigo& buffer) {
   devolver_rax_entero(r);
   a.ligar(lleno);
   devolver_entero(r, kSinSocketLibre);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -185,8 +168,7 @@ void emitir_w19b_enviar(BufferCodigo& buffer) {
   a.jcc(Cc::e, ws);
   a.movsxd(rax, eax);
   devolver_rax_entero(r);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -197,10 +179,7 @@ void emitir_w19c_recibir(BufferCodigo& buffer) {
   a.etiqueta("w19c_recibir");
   // rsi = the maximum, rdi = the socket, rbx = the result cadena.
   Rutina r(a, 2, kMarcoDireccion);
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rsi, r.carga(1));
-  a.cmp(rsi, kMaxRecibir);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rsi, kMaxRecibir);
   comprobar_socket(r, 0);
   buscar_socket(r, 0, rbx, a_local(no_abierto));
   a.lea(rdi, rsi + 9);
@@ -248,8 +227,7 @@ void emitir_w19c_recibir(BufferCodigo& buffer) {
   a.ligar(otro);
   negar_codigo(a, kWinsockSinError);
   devolver_rax_entero(r);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   r.terminar();
 }
 
@@ -277,8 +255,7 @@ void emitir_w19d_enviar_a(BufferCodigo& buffer) {
   a.jcc(Cc::e, ws);
   a.movsxd(rax, eax);
   devolver_rax_entero(r);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -289,10 +266,7 @@ void emitir_w110a_recibir_de(BufferCodigo& buffer) {
   a.etiqueta("w110a_recibir_de");
   // rsi = the maximum, rdi = the socket, rbx = the received cadena.
   Rutina r(a, 2, kMarcoDireccion);
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rsi, r.carga(1));
-  a.cmp(rsi, kMaxRecibir);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rsi, kMaxRecibir);
   comprobar_socket(r, 0);
   buscar_socket(r, 0, rbx, a_local(no_abierto));
   a.mov(edi, kBufferDatagrama + 9);
@@ -327,27 +301,17 @@ void emitir_w110a_recibir_de(BufferCodigo& buffer) {
   a.mov(qword[rbx], rax);
   a.mov(byte[rbx + rax + 8], 0x0A);
   // The triple: an arreglo of three inline slots.
-  a.mov(edi, 80);
-  a.call("xh_alloc");
-  a.mov(qword[rax], 3);
-  a.mov(qword[rax + 8], 3);
-  a.lea(rcx, rax + 32);
-  a.mov(qword[rax + 16], rcx);
-  a.mov(qword[rax + 24], 0);
-  a.mov(qword[rax + 32], rbx);
-  a.mov(qword[rax + 40], int{kCadena});
+  valores::emitir_arreglo_fijo(a, 3, rax, rcx);
+  valores::guardar_slot(a, rax, 0, rbx, kCadena);
   leer_red(a, rcx, rdx, rsp, kDireccion + 4, 4);
-  a.mov(qword[rax + 48], rcx);
-  a.mov(qword[rax + 56], int{kEntero});
+  valores::guardar_slot(a, rax, 1, rcx, kEntero);
   leer_red(a, rcx, rdx, rsp, kDireccion + 2, 2);
-  a.mov(qword[rax + 64], rcx);
-  a.mov(qword[rax + 72], int{kEntero});
+  valores::guardar_slot(a, rax, 2, rcx, kEntero);
   a.mov(edx, int{kArreglo});
   a.jmp(r.salida());
   a.ligar(ajena);
   devolver_entero(r, kFamiliaAjena);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -376,8 +340,7 @@ void emitir_w110b_puerto_local(BufferCodigo& buffer) {
   devolver_rax_entero(r);
   a.ligar(ajena);
   devolver_entero(r, kFamiliaAjena);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, no_abierto);
   cola_winsock(r, ws);
   r.terminar();
 }
@@ -387,10 +350,7 @@ void emitir_w110b_tiempo_socket(BufferCodigo& buffer) {
   Local ws = a.local(), no_abierto = a.local();
   a.etiqueta("w110b_tiempo_socket");
   Rutina r(a, 2, kMarcoDireccion);
-  exigir_etiqueta(r, 1, kEntero);
-  a.mov(rax, r.carga(1));
-  a.cmp(rax, kMaxMilisegundos);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, 1, rax, kMaxMilisegundos);
   comprobar_socket(r, 0);
   buscar_socket(r, 0, rbx, a_local(no_abierto));
   a.mov(rax, r.carga(1));
@@ -405,11 +365,7 @@ void emitir_w110b_tiempo_socket(BufferCodigo& buffer) {
     a.test(eax, eax);
     a.jcc(Cc::ne, ws);
   }
-  devolver_entero(r, 0);
-  a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
-  cola_winsock(r, ws);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, ws);
 }
 
 }  // namespace zovezodid

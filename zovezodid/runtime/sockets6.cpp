@@ -29,13 +29,6 @@ constexpr int32_t kSockaddr = kPropio;
 constexpr int32_t kMarcoDireccion = kPropio + 32;
 constexpr int32_t kMarcoApertura = kPropio + kTamWsadata;
 
-// Argument k: an entero from 0 to `maximo`, compared unsigned.
-void exigir_entero_hasta(Rutina& r, int k, int64_t maximo) {
-  exigir_etiqueta(r, k, kEntero);
-  r.a.cmp(r.carga(k), maximo);
-  r.a.jcc(Cc::a, "fatal");
-}
-
 // Argument k: a cadena of 16 or 20 bytes.
 void exigir_direccion6(Rutina& r, int k) {
   Ensamblador& a = r.a;
@@ -98,9 +91,7 @@ struct Salidas {
 Salidas salidas(Ensamblador& a) { return Salidas{a.local(), a.local()}; }
 
 void ligar_salidas(Rutina& r, const Salidas& s) {
-  Ensamblador& a = r.a;
-  a.ligar(s.no_abierto);
-  devolver_entero(r, kNoAbierto);
+  cola_no_abierto(r, s.no_abierto);
   cola_winsock(r, s.winsock);
 }
 
@@ -270,24 +261,14 @@ void emitir_recibir6(Ensamblador& a) {
   a.mov(byte[rax + 24], 0x0A);
   a.mov(rbx, rax);
 
-  a.mov(edi, 96);
-  a.call("xh_alloc");
-  a.mov(qword[rax], 4);
-  a.mov(qword[rax + 8], 4);
-  a.lea(rcx, rax + 32);
-  a.mov(qword[rax + 16], rcx);
-  a.mov(qword[rax + 24], 0);
-  a.mov(qword[rax + 32], rsi);
-  a.mov(qword[rax + 40], int{kCadena});
-  a.mov(qword[rax + 48], rbx);
-  a.mov(qword[rax + 56], int{kCadena});
+  valores::emitir_arreglo_fijo(a, 4, rax, rcx);
+  valores::guardar_slot(a, rax, 0, rsi, kCadena);
+  valores::guardar_slot(a, rax, 1, rbx, kCadena);
   a.mov(rdx, rax);
   leer_puerto6(a);
-  a.mov(qword[rdx + 64], rax);
-  a.mov(qword[rdx + 72], int{kEntero});
+  valores::guardar_slot(a, rdx, 2, rax, kEntero);
   a.mov(eax, dword[rsp + (kSockaddr + 24)]);
-  a.mov(qword[rdx + 80], rax);
-  a.mov(qword[rdx + 88], int{kEntero});
+  valores::guardar_slot(a, rdx, 3, rax, kEntero);
   a.mov(rax, rdx);
   a.mov(edx, int{kArreglo});
   a.jmp(r.salida());

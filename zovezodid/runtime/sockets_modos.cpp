@@ -49,19 +49,6 @@ constexpr EventoPoll kEventosDevueltos[] = {
 constexpr int64_t kIatPeekPipe = 0x400000 + 1880;
 constexpr int64_t kIatSetPipeState = 0x400000 + 1888;
 
-// Argument k: an entero from 0 to maximo, else fatal.
-void exigir_hasta(Rutina& r, int k, int32_t maximo) {
-  exigir_etiqueta(r, k, kEntero);
-  r.a.cmp(r.carga(k), maximo);
-  r.a.jcc(Cc::a, "fatal");
-}
-
-// -6 for a number that names nothing open.
-void cola_no_abierto(Rutina& r, Local no_abierto) {
-  r.a.ligar(no_abierto);
-  devolver_entero(r, kNoAbierto);
-}
-
 // Clears the refusal mark of the number in `numero` when it is 256..511;
 // any other number goes to `fin`. Changes `indice` and `tabla`.
 void borrar_marca(Ensamblador& a, R64 numero, R64 indice, R64 tabla, Local fin) {
@@ -126,7 +113,7 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
   // Every element an entero from 0 to 2147483647, before any is looked at.
   {
     Local bucle = a.local();
-    a.mov(rcx, qword[rbx + 16]);
+    a.mov(rcx, qword[rbx + valores::kDatos]);
     a.mov(rdx, qword[rbx]);
     a.ligar(bucle);
     a.cmp(dword[rcx + 8], int{kEntero});
@@ -161,9 +148,7 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
   Local inmediato = a.local(), fin_elementos = a.local(), negativo = a.local();
   a.ligar(elemento);
   a.mov(qword[rsp + rsi * 8 + kFlags], 0);
-  a.mov(rax, rsi);
-  a.shl(rax, 4);
-  a.add(rax, qword[rbx + 16]);
+  valores::direccion_slot(a, rax, rbx, rsi);
   a.mov(rax, qword[rax]);
   a.cmp(rax, kPrimerSocket);
   a.jcc(Cc::b, descriptor);
@@ -226,9 +211,7 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
   a.cmp(eax, kTipoTuberia);
   a.jcc(Cc::ne, no_admitido);
   // A pipe is only probed: descriptor 3 or more, timeout 0, reading.
-  a.mov(rax, rsi);
-  a.shl(rax, 4);
-  a.add(rax, qword[rbx + 16]);
+  valores::direccion_slot(a, rax, rbx, rsi);
   a.cmp(qword[rax], 3);
   a.jcc(Cc::b, no_admitido);
   a.cmp(r.carga(2), 0);
@@ -297,12 +280,12 @@ void emitir_w110n_esperar_sockets(BufferCodigo& b) {
     a.mov(rsi, qword[rbx]);
     a.mov(rdi, rsi);
     a.shl(rdi, 4);
-    a.add(rdi, 32);
+    a.add(rdi, valores::kSlotsInline);
     a.call("xh_alloc");
-    a.mov(qword[rax], rsi);
-    a.mov(qword[rax + 8], rsi);
-    a.lea(rcx, rax + 32);
-    a.mov(qword[rax + 16], rcx);
+    a.mov(qword[rax + valores::kCuenta], rsi);
+    a.mov(qword[rax + valores::kCapacidad], rsi);
+    a.lea(rcx, rax + valores::kSlotsInline);
+    a.mov(qword[rax + valores::kDatos], rcx);
     a.xor_(edx, edx);
     a.ligar(copia);
     a.mov(r8, qword[rsp + rdx * 8 + kFlags]);
@@ -399,7 +382,7 @@ void emitir_w110d_modo_no_bloqueante(BufferCodigo& b) {
     a.etiqueta("w110d_modo_no_bloqueante");
     Rutina r(a, 2, kMarcoBasico);
     Local socket = a.local(), no_abierto = a.local(), fallo = a.local(), no_disco = a.local();
-    exigir_hasta(r, 1, 1);
+    exigir_entero_hasta(r, 1, 1);
     resolver_descriptor(r, 0, rbx, rsi, {a_local(no_abierto), socket, a_local(no_abierto)});
     a.mov(rcx, rsi);
     a.call_iat("iat_filetype");
@@ -420,10 +403,7 @@ void emitir_w110d_modo_no_bloqueante(BufferCodigo& b) {
     a.call_iat("iat_ioctlsocket");
     a.test(eax, eax);
     a.jcc(Cc::ne, fallo);
-    devolver_entero(r, 0);
-    cola_no_abierto(r, no_abierto);
-    cola_winsock(r, fallo);
-    r.terminar();
+    terminar_con_cero(r, no_abierto, fallo);
   }
   {
     // Accepts as w19a_aceptar, then puts the new socket into blocking mode.
@@ -508,7 +488,7 @@ void emitir_w110e_reutilizar_socket(BufferCodigo& b) {
   Rutina r(a, 2, kMarcoBasico);
   Local no_abierto = a.local(), fallo = a.local();
   comprobar_socket(r, 0);
-  exigir_hasta(r, 1, 1);
+  exigir_entero_hasta(r, 1, 1);
   buscar_socket(r, 0, rcx, a_local(no_abierto));
   a.mov(rax, r.carga(1));
   a.mov(dword[rsp + kTemp0], eax);
@@ -519,10 +499,7 @@ void emitir_w110e_reutilizar_socket(BufferCodigo& b) {
   a.call_iat("iat_setsockopt");
   a.test(eax, eax);
   a.jcc(Cc::ne, fallo);
-  devolver_entero(r, 0);
-  cola_no_abierto(r, no_abierto);
-  cola_winsock(r, fallo);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, fallo);
 }
 
 void emitir_w110f_cerrar_conexion(BufferCodigo& b) {
@@ -531,16 +508,13 @@ void emitir_w110f_cerrar_conexion(BufferCodigo& b) {
   Rutina r(a, 2, kMarcoBasico);
   Local no_abierto = a.local(), fallo = a.local();
   comprobar_socket(r, 0);
-  exigir_hasta(r, 1, 2);
+  exigir_entero_hasta(r, 1, 2);
   buscar_socket(r, 0, rcx, a_local(no_abierto));
   a.mov(rdx, r.carga(1));
   a.call_iat("iat_shutdown");
   a.test(eax, eax);
   a.jcc(Cc::ne, fallo);
-  devolver_entero(r, 0);
-  cola_no_abierto(r, no_abierto);
-  cola_winsock(r, fallo);
-  r.terminar();
+  terminar_con_cero(r, no_abierto, fallo);
 }
 
 void emitir_w110g_error_socket(BufferCodigo& b) {

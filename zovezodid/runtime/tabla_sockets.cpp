@@ -83,12 +83,16 @@ void cola_winsock(Rutina& r, Local l) {
   devolver_rax_entero(r);
 }
 
+void terminar_con_cero(Rutina& r, Local no_abierto, Local winsock) {
+  devolver_entero(r, 0);
+  cola_no_abierto(r, no_abierto);
+  cola_winsock(r, winsock);
+  r.terminar();
+}
+
 void comprobar_direccion4(Rutina& r, int k_direccion, int k_puerto) {
   Ensamblador& a = r.a;
-  exigir_etiqueta(r, k_puerto, kEntero);
-  a.mov(rax, r.carga(k_puerto));
-  a.cmp(rax, kMaxPuerto);
-  a.jcc(Cc::a, "fatal");
+  exigir_entero_hasta(r, k_puerto, rax, kMaxPuerto);
   exigir_etiqueta(r, k_direccion, kEntero);
   a.mov(rax, r.carga(k_direccion));
   a.shr(rax, 32);

@@ -71,6 +71,10 @@ void codigo_winsock(x64::Ensamblador& a);
 // The failure tail of a routine: binds `l`; the result is the Winsock code.
 void cola_winsock(Rutina& r, x64::Local l);
 
+// The end of a routine whose success is 0: returns the entero 0, then the
+// tails of a socket not open and of a Winsock failure, and the exit.
+void terminar_con_cero(Rutina& r, x64::Local no_abierto, x64::Local winsock);
+
 // The port (argument k_puerto) must be an entero 0..65535, then the address
 // (k_direccion) an entero 0..4294967295; otherwise fatal. Changes rax.
 void comprobar_direccion4(Rutina& r, int k_direccion, int k_puerto);

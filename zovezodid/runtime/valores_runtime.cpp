@@ -55,6 +55,28 @@ void emitir_nuevo_arreglo(Ensamblador& a, R64 datos) {
   a.mov(qword[rax + kDatos], datos);
 }
 
+void emitir_arreglo_fijo(Ensamblador& a, int n, R64 objeto, R64 datos) {
+  a.mov(edi, kSlotsInline + 16 * n);
+  a.call("xh_alloc");
+  if (objeto.n != rax.n) a.mov(objeto, rax);
+  a.mov(qword[objeto + kCuenta], n);
+  a.mov(qword[objeto + kCapacidad], n);
+  a.lea(datos, objeto + kSlotsInline);
+  a.mov(qword[objeto + kDatos], datos);
+  a.mov(qword[objeto + (kDatos + 8)], 0);
+}
+
+void direccion_slot(Ensamblador& a, R64 destino, R64 objeto, R64 indice) {
+  a.mov(destino, indice);
+  a.shl(destino, 4);
+  a.add(destino, qword[objeto + kDatos]);
+}
+
+void guardar_slot(Ensamblador& a, R64 objeto, int i, R64 carga, int tag) {
+  a.mov(qword[objeto + (kSlotsInline + 16 * i)], carga);
+  a.mov(qword[objeto + (kSlotsInline + 16 * i + 8)], tag);
+}
+
 void emitir_cifras_decimales(Ensamblador& a, R64 signo) { cifras(a, signo, std::nullopt); }
 
 void emitir_cifras_decimales(Ensamblador& a, R64 signo, Local division10) {

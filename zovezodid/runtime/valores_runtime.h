@@ -53,6 +53,18 @@ inline void exigir_etiqueta(x64::Ensamblador& a, int n, int i, int tag) {
 // not filled; rdi changes.
 void emitir_nuevo_arreglo(x64::Ensamblador& a, x64::R64 datos);
 
+// rax = a new arreglo object of n slots, all inline and capacidad n, the
+// word after datos 0 and the slots not filled; objeto = its address (rax, or
+// a register it is copied to), datos = its first slot. rdi changes.
+void emitir_arreglo_fijo(x64::Ensamblador& a, int n, x64::R64 objeto, x64::R64 datos);
+
+// destino = the address of slot `indice` of the arreglo at objeto (through
+// its datos pointer).
+void direccion_slot(x64::Ensamblador& a, x64::R64 destino, x64::R64 objeto, x64::R64 indice);
+
+// Slot i of the arreglo at objeto, whose slots are inline: payload and tag.
+void guardar_slot(x64::Ensamblador& a, x64::R64 objeto, int i, x64::R64 carga, int tag);
+
 // The signed decimal text of the entero in rax, built downwards from rsi:
 // the digits of its magnitude, then "-" when signo (a copy of the entero) is
 // negative. Ends with rsi = the text and rdx = rsp + 32 - rsi, the text's

@@ -1,30 +1,25 @@
 #include "tests/zovezodid/runtime/arnes_sistema.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
 
-#include <array>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
+#include <string>
 
 #include "zovezodid/runtime/archivos.h"
 #include "zovezodid/runtime/sistema.h"
 #include "zovezodid/runtime/xio.h"
-#include "zovezodid/x64/ensamblador.h"
 
 using namespace zovezodid;
-using namespace zovezodid::x64;
 
 namespace prueba_sistema {
 
-void PrintTo(const V& v, std::ostream* os) {
-  *os << "{" << static_cast<int64_t>(v.carga) << ", tag " << v.etiqueta << "}";
-}
-
 namespace {
 
-const char* const kSlots[] = {
+// The import slots of every family.
+OpcionesArnes opciones(const std::function<void(BufferCodigo&)>& extra) {
+  OpcionesArnes o;
+  o.slots = {
     "iat_get",      "iat_write",    "iat_utf",       "iat_open",      "iat_close",      "iat_read",
     "iat_alloc",    "iat_free",     "iat_cmd",       "iat_argv",      "iat_wide",       "iat_localfree",
     "iat_lasterror", "iat_filetype", "iat_filesize", "iat_finalpath", "iat_mkdir",      "iat_delete",
@@ -36,233 +31,39 @@ const char* const kSlots[] = {
     "iat_bind",     "iat_listen",   "iat_accept",    "iat_send",      "iat_recv",       "iat_getpeername",
     "iat_sendto",   "iat_recvfrom", "iat_getsockname", "iat_setsockopt", "iat_wsapoll",  "iat_ioctlsocket",
     "iat_shutdown", "iat_getsockopt",
-};
-constexpr int kNumSlots = static_cast<int>(std::size(kSlots));
-
-constexpr uint64_t kCentinelas[5] = {0x1111111111111111, 0x2222222222222222, 0x3333333333333333,
-                                     0x4444444444444444, 0x5555555555555555};
-constexpr size_t kTamanoHeap = size_t{96} << 20;
-
-ArnesSistema* g_actual = nullptr;
-
-template <int I>
-__attribute__((ms_abi)) uint64_t trampolin(uint64_t a, uint64_t b, uint64_t c, uint64_t d, uint64_t e,
-                                           uint64_t f, uint64_t g, uint64_t h) {
-  const uint64_t x[8] = {a, b, c, d, e, f, g, h};
-  // The fifth argument lies 40 bytes above the stack pointer of the callee's
-  // entry, which the caller keeps at 8 modulo 16.
-  if (reinterpret_cast<uintptr_t>(&e) % 16 != 0) ++g_actual->desalineadas;
-  return g_actual->despachar(I, x);
-}
-
-template <int... I>
-constexpr std::array<void*, sizeof...(I)> trampolines(std::integer_sequence<int, I...>) {
-  return {reinterpret_cast<void*>(&trampolin<I>)...};
-}
-const auto kTrampolines = trampolines(std::make_integer_sequence<int, kNumSlots>{});
-
-// Strict UTF-8: no overlong forms, surrogates or values above 0x10FFFF.
-bool decodificar(std::string_view s, std::u16string& out) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    uint32_t c = 0;
-    int n = 0;
-    if (b < 0x80) { c = b; n = 0; }
-    else if (b >= 0xC2 && b < 0xE0) { c = b & 0x1F; n = 1; }
-    else if (b >= 0xE0 && b < 0xF0) { c = b & 0x0F; n = 2; }
-    else if (b >= 0xF0 && b < 0xF5) { c = b & 0x07; n = 3; }
-    else return false;
-    if (i + static_cast<size_t>(n) >= s.size()) return false;
-    for (int k = 1; k <= n; ++k) {
-      const auto t = static_cast<uint8_t>(s[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if ((n == 2 && c < 0x800) || (n == 3 && (c < 0x10000 || c > 0x10FFFF))) return false;
-    if (c >= 0xD800 && c < 0xE000) return false;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-    i += static_cast<size_t>(n) + 1;
-  }
-  return true;
-}
-
-bool codificar(std::u16string_view s, std::string& out) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00) {
-      if (i + 1 >= s.size() || s[i + 1] < 0xDC00 || s[i + 1] >= 0xE000) return false;
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xDC00 && c < 0xE000) {
-      return false;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return true;
+  };
+  o.rutinas = [extra](BufferCodigo& b) {
+    emitir_xio_windows(b);
+    emitir_wsys_args(b);
+    emitir_wsys_linea_ruta(b);
+    emitir_w13_fs(b);
+    emitir_w14a_rename(b);
+    emitir_w14b_estado(b);
+    emitir_w14c_listar(b);
+    emitir_w16a_tiempo(b);
+    emitir_w16b_entorno(b);
+    emitir_w16c_directorio(b);
+    emitir_w16d_sistema(b);
+    emitir_w17a_pid(b);
+    if (extra) extra(b);
+  };
+  // socket_init and socket_refused lie 2048 and 2064 bytes after
+  // socket_table, as in the arena.
+  o.tablas = {{"path_scratch", 8192}, {"fd_table", 2048},   {"socket_table", 2048},
+              {"socket_init", 16},    {"socket_refused", 256}};
+  o.heap = size_t{96} << 20;
+  return o;
 }
 
 }  // namespace
 
-std::u16string utf16(std::string_view s) {
-  std::u16string r;
-  EXPECT_TRUE(decodificar(s, r)) << "not UTF-8: " << s;
-  return r;
-}
-
-std::string utf8(std::u16string_view s) {
-  std::string r;
-  EXPECT_TRUE(codificar(s, r));
-  return r;
-}
-
-std::u16string ArnesSistema::texto16(uint64_t direccion) {
-  return std::u16string(reinterpret_cast<const char16_t*>(direccion));
-}
-
-ArnesSistema::ArnesSistema(const std::function<void(BufferCodigo&)>& extra) {
-  BufferCodigo b = nuevo_buffer_codigo_disperso();
-  {
-    // entrada(rdi = values, rsi = count, rdx = routine, rcx = out,
-    //         r8 = misalign, r9 = heap)
-    Ensamblador a(b);
-    Local bucle = a.local(), listo = a.local(), alineado = a.local();
-    a.etiqueta("arnes:entrada");
-    for (R64 r : {rbx, rbp, r12, r13, r14, r15}) a.push(r);
-    a.mov(qword[etq("arnes:pila")], rsp);
-    a.mov(qword[etq("arnes:salida")], rcx);
-    a.mov(r12, r9);
-    a.mov(r11, rdx);
-    a.test(r8, r8);
-    a.jcc(Cc::e, alineado);
-    a.sub(rsp, 8);
-    a.ligar(alineado);
-    a.ligar(bucle);
-    a.test(rsi, rsi);
-    a.jcc(Cc::e, listo);
-    a.push(qword[rdi + 8]);
-    a.push(qword[rdi]);
-    a.add(rdi, 16);
-    a.dec(rsi);
-    a.jmp(bucle);
-    a.ligar(listo);
-    a.mov(rbx, static_cast<int64_t>(kCentinelas[0]));
-    a.mov(rbp, static_cast<int64_t>(kCentinelas[1]));
-    a.mov(r13, static_cast<int64_t>(kCentinelas[2]));
-    a.mov(r14, static_cast<int64_t>(kCentinelas[3]));
-    a.mov(r15, static_cast<int64_t>(kCentinelas[4]));
-    a.call(r11);
-    a.mov(r10, qword[etq("arnes:salida")]);
-    a.mov(qword[r10], rax);
-    a.mov(qword[r10 + 8], rdx);
-    a.mov(qword[r10 + 16], r12);
-    a.mov(qword[r10 + 24], rbx);
-    a.mov(qword[r10 + 32], rbp);
-    a.mov(qword[r10 + 40], r13);
-    a.mov(qword[r10 + 48], r14);
-    a.mov(qword[r10 + 56], r15);
-    a.xor_(eax, eax);
-    a.etiqueta("arnes:fin");
-    a.mov(rsp, qword[etq("arnes:pila")]);
-    for (R64 r : {r15, r14, r13, r12, rbp, rbx}) a.pop(r);
-    a.ret();
-    a.etiqueta("fatal");
-    a.mov(eax, int{kFatal});
-    a.jmp("arnes:fin");
-    a.etiqueta("win_exit");
-    a.mov(r10, qword[etq("arnes:salida")]);
-    a.mov(qword[r10 + 64], rcx);
-    a.mov(eax, int{kSalida});
-    a.jmp("arnes:fin");
-    // xh_alloc: changes only rax, rdi, r12 and the flags.
-    a.etiqueta("xh_alloc");
-    a.test(rdi, rdi);
-    a.jcc(Cc::e, "fatal");
-    a.lea(rax, rdi + 47);
-    a.and_(rax, -16);
-    a.mov(rdi, r12);
-    a.add(r12, rax);
-    a.lea(rax, rdi + 32);
-    a.ret();
-  }
-  emitir_xio_windows(b);
-  emitir_wsys_args(b);
-  emitir_wsys_linea_ruta(b);
-  emitir_w13_fs(b);
-  emitir_w14a_rename(b);
-  emitir_w14b_estado(b);
-  emitir_w14c_listar(b);
-  emitir_w16a_tiempo(b);
-  emitir_w16b_entorno(b);
-  emitir_w16c_directorio(b);
-  emitir_w16d_sistema(b);
-  emitir_w17a_pid(b);
-  if (extra) extra(b);
-  {
-    Ensamblador a(b);
-    for (const char* e : {"arnes:pila", "arnes:salida"}) {
-      a.etiqueta(e);
-      a.bytes(std::string(8, '\0'));
-    }
-    for (const char* s : kSlots) {
-      a.etiqueta(s);
-      a.bytes(std::string(8, '\0'));
-    }
-    a.etiqueta("path_scratch");
-    a.bytes(std::string(8192, '\0'));
-    a.etiqueta("fd_table");
-    a.bytes(std::string(2048, '\0'));
-    // socket_init and socket_refused lie 2048 and 2064 bytes after
-    // socket_table, as in the arena.
-    a.etiqueta("socket_table");
-    a.bytes(std::string(2048, '\0'));
-    a.etiqueta("socket_init");
-    a.bytes(std::string(16, '\0'));
-    a.etiqueta("socket_refused");
-    a.bytes(std::string(256, '\0'));
-  }
-  const std::string codigo = x64_ensamblar(b);
-  for (const auto& cubeta : b.etiquetas) {
-    for (const auto& [nombre, pos] : cubeta) etiquetas_[nombre] = pos;
-  }
-  tamano_ = codigo.size();
-  codigo_ = mmap(nullptr, tamano_, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  EXPECT_NE(codigo_, MAP_FAILED);
-  std::memcpy(codigo_, codigo.data(), tamano_);
-  for (int k = 0; k < kNumSlots; ++k) {
-    std::memcpy(static_cast<char*>(codigo_) + etiquetas_.at(kSlots[k]), &kTrampolines[static_cast<size_t>(k)],
-                8);
-  }
-  heap_ = static_cast<uint8_t*>(
-      mmap(nullptr, kTamanoHeap, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0));
-  EXPECT_NE(heap_, MAP_FAILED);
-
+ArnesSistema::ArnesSistema(const std::function<void(BufferCodigo&)>& extra) : NucleoArnes(opciones(extra)) {
   en("iat_lasterror", [this](const Llamada&) { return uint64_t{ultimo_error}; });
   en("iat_utf", [this](const Llamada& c) -> uint64_t {
     EXPECT_EQ(c.a[0], 65001u);
     std::u16string w;
     const std::string_view s(reinterpret_cast<const char*>(c.a[2]), static_cast<uint32_t>(c.a[3]));
-    if (!decodificar(s, w)) {
+    if (!decodificar_utf8(s, w)) {
       ultimo_error = 1113;
       return 0;
     }
@@ -279,7 +80,7 @@ ArnesSistema::ArnesSistema(const std::function<void(BufferCodigo&)>& extra) {
     EXPECT_EQ(c.a[0], 65001u);
     EXPECT_EQ(static_cast<int32_t>(c.a[3]), -1);
     std::string s;
-    if (!codificar(texto16(c.a[2]), s)) {
+    if (!codificar_utf8(texto16(c.a[2]), s)) {
       ultimo_error = 1113;
       return 0;
     }
@@ -310,127 +111,10 @@ ArnesSistema::ArnesSistema(const std::function<void(BufferCodigo&)>& extra) {
   });
 }
 
-ArnesSistema::~ArnesSistema() {
-  if (codigo_ && codigo_ != MAP_FAILED) munmap(codigo_, tamano_);
-  if (heap_ && heap_ != MAP_FAILED) munmap(heap_, kTamanoHeap);
-}
-
-void ArnesSistema::en(std::string_view iat, Manejador m) {
-  bool existe = false;
-  for (const char* s : kSlots) existe = existe || iat == s;
-  EXPECT_TRUE(existe) << iat;
-  manejadores_[std::string(iat)] = std::move(m);
-}
-
-uint64_t ArnesSistema::despachar(int slot, const uint64_t* a) {
-  Llamada c;
-  c.iat = kSlots[slot];
-  std::memcpy(c.a, a, sizeof c.a);
-  if (registrar) llamadas.push_back(c);
-  auto h = manejadores_.find(c.iat);
-  if (h == manejadores_.end()) {
-    inesperadas.push_back(c.iat);
-    return 0;
-  }
-  return h->second(c);
-}
-
-std::vector<std::string> ArnesSistema::secuencia() const {
-  std::vector<std::string> r;
-  for (const Llamada& c : llamadas) r.push_back(c.iat);
-  return r;
-}
-
-Resultado ArnesSistema::llamar(std::string_view rutina, const std::vector<V>& argumentos, bool desalinear) {
-  Resultado r;
-  auto e = etiquetas_.find(rutina);
-  EXPECT_NE(e, etiquetas_.end()) << rutina;
-  if (e == etiquetas_.end()) return r;
-  std::vector<uint64_t> entradas;
-  for (const V& v : argumentos) {
-    entradas.push_back(v.carga);
-    entradas.push_back(v.etiqueta);
-  }
-  uint64_t salida[9] = {};
-  char* base = static_cast<char*>(codigo_);
-  auto f = reinterpret_cast<int (*)(const uint64_t*, uint64_t, void*, uint64_t*, uint64_t, uint8_t*)>(
-      base + etiquetas_.at("arnes:entrada"));
-  g_actual = this;
-  llamadas.clear();
-  r.fin = f(entradas.data(), argumentos.size(), base + e->second, salida, desalinear ? 1 : 0, heap_);
-  g_actual = nullptr;
-  r.valor = V{salida[0], salida[1]};
-  r.asignado = r.fin == kValor ? salida[2] - reinterpret_cast<uint64_t>(heap_) : 0;
-  r.registros_intactos = r.fin == kValor;
-  for (int k = 0; k < 5; ++k) r.registros_intactos = r.registros_intactos && salida[3 + k] == kCentinelas[k];
-  r.estado_salida = static_cast<uint32_t>(salida[8]);
-  return r;
-}
-
-V ArnesSistema::cadena(std::string_view texto) {
-  std::string registro(8, '\0');
-  const uint64_t n = texto.size();
-  std::memcpy(registro.data(), &n, 8);
-  registro += texto;
-  registro += '\n';
-  propias_.push_back(std::move(registro));
-  return V{reinterpret_cast<uint64_t>(propias_.back().data()), 3};
-}
-
-V ArnesSistema::arreglo(const std::vector<V>& valores) {
-  std::string registro(32 + 16 * valores.size(), '\0');
-  propias_.push_back(std::move(registro));
-  auto* w = reinterpret_cast<uint64_t*>(propias_.back().data());
-  w[0] = w[1] = valores.size();
-  w[2] = reinterpret_cast<uint64_t>(w + 4);
-  for (size_t k = 0; k < valores.size(); ++k) {
-    w[4 + 2 * k] = valores[k].carga;
-    w[5 + 2 * k] = valores[k].etiqueta;
-  }
-  return V{reinterpret_cast<uint64_t>(w), 4};
-}
-
-std::string ArnesSistema::texto(V v) {
-  uint64_t n = 0;
-  std::memcpy(&n, reinterpret_cast<const void*>(v.carga), 8);
-  return std::string(reinterpret_cast<const char*>(v.carga + 8), n);
-}
-
-uint8_t ArnesSistema::byte_tras(V v) {
-  uint64_t n = 0;
-  std::memcpy(&n, reinterpret_cast<const void*>(v.carga), 8);
-  return *reinterpret_cast<const uint8_t*>(v.carga + 8 + n);
-}
-
-ArnesSistema::Arreglo ArnesSistema::leer_arreglo(V v) {
-  const auto* w = reinterpret_cast<const uint64_t*>(v.carga);
-  Arreglo r;
-  r.cuenta = w[0];
-  r.capacidad = w[1];
-  r.datos_en_linea = w[2] == v.carga + 32;
-  const auto* s = reinterpret_cast<const uint64_t*>(w[2]);
-  for (uint64_t k = 0; k < r.cuenta && k < 100000; ++k) r.elementos.push_back(V{s[2 * k], s[2 * k + 1]});
-  return r;
-}
-
-char16_t* ArnesSistema::path_scratch() const {
-  return reinterpret_cast<char16_t*>(static_cast<char*>(codigo_) + etiquetas_.at("path_scratch"));
-}
-
-uint64_t* ArnesSistema::socket_table() const {
-  return reinterpret_cast<uint64_t*>(static_cast<char*>(codigo_) + etiquetas_.at("socket_table"));
-}
-
-uint64_t* ArnesSistema::socket_init() const {
-  return reinterpret_cast<uint64_t*>(static_cast<char*>(codigo_) + etiquetas_.at("socket_init"));
-}
-
-uint8_t* ArnesSistema::socket_refused() const {
-  return reinterpret_cast<uint8_t*>(static_cast<char*>(codigo_) + etiquetas_.at("socket_refused"));
-}
-
-uint64_t* ArnesSistema::fd_table() const {
-  return reinterpret_cast<uint64_t*>(static_cast<char*>(codigo_) + etiquetas_.at("fd_table"));
-}
+char16_t* ArnesSistema::path_scratch() const { return reinterpret_cast<char16_t*>(direccion("path_scratch")); }
+uint64_t* ArnesSistema::fd_table() const { return reinterpret_cast<uint64_t*>(direccion("fd_table")); }
+uint64_t* ArnesSistema::socket_table() const { return reinterpret_cast<uint64_t*>(direccion("socket_table")); }
+uint64_t* ArnesSistema::socket_init() const { return reinterpret_cast<uint64_t*>(direccion("socket_init")); }
+uint8_t* ArnesSistema::socket_refused() const { return reinterpret_cast<uint8_t*>(direccion("socket_refused")); }
 
 }  // namespace prueba_sistema

@@ -2,8 +2,11 @@
 # file system, clocks, environment, directories, system facts, process ids.
 
 # The routines run on this machine with stand-ins for the Windows functions.
+# The core of the in-process harnesses (also of arnes_procesos and arnes_modos).
+add_library(zv_arnes_nucleo STATIC ${CMAKE_CURRENT_LIST_DIR}/arnes_nucleo.cpp)
+target_link_libraries(zv_arnes_nucleo PUBLIC zv_x64 GTest::gtest)
 add_library(zv_arnes_sistema STATIC ${CMAKE_CURRENT_LIST_DIR}/arnes_sistema.cpp)
-target_link_libraries(zv_arnes_sistema PUBLIC zv_runtime zv_x64 GTest::gtest)
+target_link_libraries(zv_arnes_sistema PUBLIC zv_arnes_nucleo zv_runtime zv_x64 GTest::gtest)
 
 add_executable(test_sistema_nativo ${CMAKE_CURRENT_LIST_DIR}/test_sistema_nativo.cpp)
 target_link_libraries(test_sistema_nativo PRIVATE zv_arnes_sistema GTest::gtest_main)

@@ -137,10 +137,10 @@ TEST(EsperarSockets, PocaPilaTerminaElPrograma) {
   Resultado r = h.llamar("w110n_esperar_sockets", {elementos, entero(1), entero(0)});
   EXPECT_EQ(banderas(r), std::vector<int64_t>{32});
   // The entry stack pointer minus 8704 may reach the limit, not go below it.
-  h.limite_pila = h.rsp_entrada - 8704;
+  h.limite_pila = h.pila_entrada - 8704;
   r = h.llamar("w110n_esperar_sockets", {elementos, entero(1), entero(0)});
   EXPECT_EQ(banderas(r), std::vector<int64_t>{32});
-  h.limite_pila = h.rsp_entrada - 8704 + 1;
+  h.limite_pila = h.pila_entrada - 8704 + 1;
   r = h.llamar("w110n_esperar_sockets", {elementos, entero(1), entero(0)});
   EXPECT_EQ(r.fin, kFatal);
   EXPECT_TRUE(h.llamadas.empty());
