@@ -10,6 +10,7 @@
 #include "zovezodid/runtime/realbits.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/etiqueta_numerada.h"
 
 namespace zovezodid {
 
@@ -34,13 +35,16 @@ bool punto_seguro(int opcode) {
 // Room for what a module of n instructions typically needs, so that the
 // lists do not grow step by step.
 void reservar(BufferCodigo& b, uint32_t n) {
-  b.partes.reserve(8 * static_cast<size_t>(n) + 4096);
-  b.parches.reserve(3 * static_cast<size_t>(n) + 2048);
+  const size_t instrucciones = n;
+  b.partes.reserve(48 * instrucciones + 65536);
+  b.parches.reserve(3 * instrucciones + 2048);
+  // One "ip:" label per instruction and about as many local labels, spread
+  // over the buckets.
+  for (MapaEtiquetas& cubeta : b.etiquetas) cubeta.reserve((2 * instrucciones + 4096) / b.etiquetas.size());
 }
 
 void traducir_funciones(TraduccionV110& t, ModuloPcode& modulo) {
   BufferCodigo& b = t.buffer;
-  std::string etiqueta;
   // The count is read again each turn: the linked functions come last.
   for (size_t i = 0; i < modulo.funciones.size(); ++i) {
     const FuncionPcode f = modulo.funciones[i];
@@ -48,9 +52,7 @@ void traducir_funciones(TraduccionV110& t, ModuloPcode& modulo) {
     x64_prologo(b, f, static_cast<int64_t>(i));
     for (uint32_t ip = f.inicio; ip < f.fin; ++ip) {
       const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
-      etiqueta = "ip:";
-      etiqueta += std::to_string(ip);
-      x64_etiqueta(b, etiqueta);
+      x64_etiqueta(b, EtiquetaNumerada("ip:", ip));
       x64_guarda_pila(b);
       if (punto_seguro(ins.opcode)) x64_call(b, "xg_gc");
       if (ins.opcode == CALL_NATIVE) {

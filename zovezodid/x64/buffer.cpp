@@ -1,6 +1,7 @@
 #include "zovezodid/x64/buffer.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace zovezodid {
@@ -8,13 +9,34 @@ namespace zovezodid {
 namespace {
 
 constexpr int kCubetas = 256;
+constexpr size_t kRecuerdos = 512;
 
 template <class Mapa>
 Mapa& mapa_de(std::vector<Mapa>& tabla, bool disperso, std::string_view clave) {
   return disperso ? tabla[static_cast<size_t>(cubeta_buffer(clave))] : tabla.front();
 }
 
+// 31^k modulo 256: the weight of the byte k places before the last one that
+// counts, and of the length when k bytes count.
+constexpr std::array<uint8_t, 17> kPotencias31 = [] {
+  std::array<uint8_t, 17> p{};
+  unsigned v = 1;
+  for (auto& x : p) {
+    x = static_cast<uint8_t>(v);
+    v = (v * 31) & 0xFF;
+  }
+  return p;
+}();
+
 }  // namespace
+
+const std::vector<ParcheRel32>& ListaParches::registros() const {
+  while (registros_.size() < referencias_.size()) {
+    const Referencia& r = referencias_[registros_.size()];
+    registros_.push_back(ParcheRel32{r.indice_parte, r.fin_campo, std::string(etiqueta(r))});
+  }
+  return registros_;
+}
 
 BufferCodigo nuevo_buffer_codigo_disperso() {
   BufferCodigo b;
@@ -31,14 +53,35 @@ BufferCodigo nuevo_buffer_codigo() {
   return b;
 }
 
+// h = (h * 31 + byte) AND 255 over the length and the last m bytes, last
+// byte first, written as the sum of each term times its power of 31.
 int cubeta_buffer(std::string_view clave) {
   const size_t n = clave.size();
-  unsigned h = static_cast<unsigned>(n & 0xFF);
   const size_t m = std::min<size_t>(n, 16);
-  for (size_t i = 0; i < m; ++i) {
-    h = (h * 31 + static_cast<unsigned char>(clave[n - 1 - i])) & 0xFF;
+  const auto* u = reinterpret_cast<const unsigned char*>(clave.data() + (n - m));
+  const auto& p = kPotencias31;
+  // Two sums, so that the products do not wait for each other.
+  unsigned a = static_cast<unsigned>(n) * p[m], b = 0;
+  switch (m) {
+    case 16: a += u[15] * unsigned{p[15]}; [[fallthrough]];
+    case 15: b += u[14] * unsigned{p[14]}; [[fallthrough]];
+    case 14: a += u[13] * unsigned{p[13]}; [[fallthrough]];
+    case 13: b += u[12] * unsigned{p[12]}; [[fallthrough]];
+    case 12: a += u[11] * unsigned{p[11]}; [[fallthrough]];
+    case 11: b += u[10] * unsigned{p[10]}; [[fallthrough]];
+    case 10: a += u[9] * unsigned{p[9]}; [[fallthrough]];
+    case 9: b += u[8] * unsigned{p[8]}; [[fallthrough]];
+    case 8: a += u[7] * unsigned{p[7]}; [[fallthrough]];
+    case 7: b += u[6] * unsigned{p[6]}; [[fallthrough]];
+    case 6: a += u[5] * unsigned{p[5]}; [[fallthrough]];
+    case 5: b += u[4] * unsigned{p[4]}; [[fallthrough]];
+    case 4: a += u[3] * unsigned{p[3]}; [[fallthrough]];
+    case 3: b += u[2] * unsigned{p[2]}; [[fallthrough]];
+    case 2: a += u[1] * unsigned{p[1]}; [[fallthrough]];
+    case 1: b += u[0]; [[fallthrough]];
+    default: break;
   }
-  return static_cast<int>(h);
+  return static_cast<int>((a + b) & 0xFF);
 }
 
 MapaEtiquetas& tabla_buffer(BufferCodigo& buffer, TablaEtiquetas, std::string_view clave) {
@@ -53,22 +96,11 @@ void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valo
   tabla_buffer(buffer, tabla_etiquetas, nombre).insert_or_assign(nombre, valor);
 }
 
-void x64_emitir(BufferCodigo& buffer, std::string_view bytes) {
-  buffer.partes.emplace_back(bytes);
-  buffer.posicion += static_cast<int64_t>(bytes.size());
-}
-
 void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
   auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
   if (!mapa.try_emplace(nombre, buffer.posicion).second) {
     fallar_backend("etiqueta duplicada: " + std::string(nombre));
   }
-}
-
-void x64_rel32(BufferCodigo& buffer, std::string_view bytes, std::string_view etiqueta) {
-  x64_emitir(buffer, bytes);
-  buffer.parches.push_back(ParcheRel32{buffer.partes.size(), buffer.posicion + 4, std::string(etiqueta)});
-  x64_emitir(buffer, std::string_view("\0\0\0\0", 4));
 }
 
 std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
@@ -86,20 +118,32 @@ std::string x64_ensamblar(BufferCodigo& buffer) {
     x64_etiqueta(buffer, dato.etiqueta);
     x64_emitir(buffer, dato.bytes);
   }
-  for (const ParcheRel32& parche : buffer.parches) {
-    const auto& mapa = tabla_buffer(buffer, tabla_etiquetas, parche.etiqueta);
-    auto hallado = mapa.find(parche.etiqueta);
-    if (hallado == mapa.end()) fallar_backend("etiqueta ausente: " + parche.etiqueta);
+  // The last lookups by hash: the routines that every instruction calls
+  // are looked up once.
+  struct Recuerdo {
+    std::string_view nombre;
+    const int64_t* destino = nullptr;  // null: absent
+    uint32_t hash = 0;
+    bool lleno = false;
+  };
+  std::vector<Recuerdo> recuerdos(kRecuerdos);
+  for (const ListaParches::Referencia& r : buffer.parches.referencias()) {
+    const std::string_view nombre = buffer.parches.etiqueta(r);
+    const uint32_t h = hash_texto(nombre);
+    Recuerdo& m = recuerdos[h % kRecuerdos];
+    if (!m.lleno || m.hash != h || m.nombre != nombre) {
+      const auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
+      auto hallado = mapa.find(nombre, h);
+      m = Recuerdo{nombre, hallado == mapa.end() ? nullptr : &hallado->second, h, true};
+    }
+    if (!m.destino) fallar_backend("etiqueta ausente: " + std::string(nombre));
     int64_t d = 0;
-    if (__builtin_sub_overflow(hallado->second, parche.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX) {
+    if (__builtin_sub_overflow(*m.destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX) {
       fallar_backend("rel32 fuera de rango");
     }
-    buffer.partes[parche.indice_parte] = bytes_le32(d);
+    buffer.partes.escribir_le32(r.fin_campo - 4, d);
   }
-  std::string codigo;
-  codigo.reserve(static_cast<size_t>(buffer.posicion));
-  for (const std::string& parte : buffer.partes) codigo += parte;
-  return codigo;
+  return buffer.partes.tomar();
 }
 
 }  // namespace zovezodid

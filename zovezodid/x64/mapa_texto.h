@@ -2,15 +2,61 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "zovezodid/fallo.h"
 
 namespace zovezodid {
+
+namespace detalle_mapa {
+
+inline uint64_t leer64(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+inline uint64_t leer32(const char* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline uint64_t mezclar(uint64_t a, uint64_t b) {
+  const unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(r) ^ static_cast<uint64_t>(r >> 64);
+}
+
+}  // namespace detalle_mapa
+
+// Hash of a byte string for the tables: a few loads and multiplications,
+// whatever the bytes.
+inline uint32_t hash_texto(std::string_view clave) {
+  using namespace detalle_mapa;
+  constexpr uint64_t k1 = 0xA0761D6478BD642Full, k2 = 0xE7037ED1A0B428DBull;
+  const char* p = clave.data();
+  const size_t n = clave.size();
+  uint64_t a = 0, b = 0, semilla = k2 ^ n;
+  if (n >= 4 && n <= 16) {
+    const size_t medio = (n >> 3) << 2;
+    a = (leer32(p) << 32) | leer32(p + medio);
+    b = (leer32(p + n - 4) << 32) | leer32(p + n - 4 - medio);
+  } else if (n > 16) {
+    size_t resto = n;
+    for (; resto > 16; resto -= 16, p += 16) semilla = mezclar(leer64(p) ^ k1, leer64(p + 8) ^ semilla);
+    a = leer64(p + resto - 16);
+    b = leer64(p + resto - 8);
+  } else if (n > 0) {
+    a = (uint64_t{static_cast<unsigned char>(p[0])} << 16) |
+        (uint64_t{static_cast<unsigned char>(p[n >> 1])} << 8) | static_cast<unsigned char>(p[n - 1]);
+  }
+  return static_cast<uint32_t>(mezclar(k1 ^ n, mezclar(a ^ k1, b ^ semilla)));
+}
 
 // Map from byte strings to V with open addressing: entries in insertion
 // order in one vector, a table of slots holding each entry's index and
@@ -33,8 +79,10 @@ class MapaTexto {
     const size_t i = buscar(clave, hash(clave));
     return i == kNinguno ? end() : begin() + static_cast<std::ptrdiff_t>(i);
   }
-  const_iterator find(std::string_view clave) const {
-    const size_t i = buscar(clave, hash(clave));
+  const_iterator find(std::string_view clave) const { return find(clave, hash(clave)); }
+  // The same with the key's hash_texto already known.
+  const_iterator find(std::string_view clave, uint32_t h) const {
+    const size_t i = buscar(clave, h);
     return i == kNinguno ? end() : begin() + static_cast<std::ptrdiff_t>(i);
   }
   size_t count(std::string_view clave) const { return find(clave) == end() ? 0 : 1; }
@@ -66,6 +114,16 @@ class MapaTexto {
   }
   V& operator[](std::string_view clave) { return try_emplace(clave, V{}).first->second; }
 
+  // Room for n entries without growing.
+  void reserve(size_t n) {
+    entradas_.reserve(n);
+    if (2 * n > casillas_.size()) {
+      size_t tam = 16;
+      while (tam < 2 * n) tam *= 2;
+      redistribuir(tam);
+    }
+  }
+
  private:
   static constexpr size_t kNinguno = static_cast<size_t>(-1);
 
@@ -74,9 +132,7 @@ class MapaTexto {
     uint32_t hash = 0;
   };
 
-  static uint32_t hash(std::string_view clave) {
-    return static_cast<uint32_t>(std::hash<std::string_view>{}(clave));
-  }
+  static uint32_t hash(std::string_view clave) { return hash_texto(clave); }
 
   size_t buscar(std::string_view clave, uint32_t h) const {
     if (casillas_.empty()) return kNinguno;
@@ -95,16 +151,18 @@ class MapaTexto {
     casillas_[k] = Casilla{indice, h};
   }
 
+  void redistribuir(size_t tam) {
+    std::vector<Casilla> viejas(tam);
+    viejas.swap(casillas_);
+    for (const Casilla& c : viejas) {
+      if (c.indice != 0) colocar(c.indice, c.hash);
+    }
+  }
+
   iterator insertar(std::string_view clave, uint32_t h, V valor) {
     // At most half full.
-    if (2 * (entradas_.size() + 1) > casillas_.size()) {
-      std::vector<Casilla> viejas(casillas_.empty() ? 16 : 2 * casillas_.size());
-      viejas.swap(casillas_);
-      for (const Casilla& c : viejas) {
-        if (c.indice != 0) colocar(c.indice, c.hash);
-      }
-    }
-    entradas_.emplace_back(std::string(clave), std::move(valor));
+    if (2 * (entradas_.size() + 1) > casillas_.size()) redistribuir(casillas_.empty() ? 16 : 2 * casillas_.size());
+    entradas_.emplace_back(std::piecewise_construct, std::forward_as_tuple(clave), std::forward_as_tuple(std::move(valor)));
     colocar(static_cast<uint32_t>(entradas_.size()), h);
     return entradas_.end() - 1;
   }
