@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kCubetas = 256;
 constexpr size_t kRecuerdos = 512;
+constexpr size_t kAdelanto = 16;
 
 template <class Mapa>
 Mapa& mapa_de(std::vector<Mapa>& tabla, bool disperso, std::string_view clave) {
@@ -28,7 +29,39 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
   return p;
 }();
 
+// The entry at the place a reference keeps, if there is one.
+const std::pair<std::string, int64_t>* entrada_de_pista(const BufferCodigo& buffer, uint32_t pista) {
+  if (pista == ListaParches::kSinPista) return nullptr;
+  const size_t cubeta = pista >> 24;
+  const size_t entrada = pista & 0xFFFFFF;
+  if (cubeta >= buffer.etiquetas.size()) return nullptr;
+  const MapaEtiquetas& mapa = buffer.etiquetas[cubeta];
+  if (entrada >= mapa.size()) return nullptr;
+  return &*(mapa.begin() + static_cast<std::ptrdiff_t>(entrada));
+}
+
+// The position of the label at the place a reference keeps, if that entry
+// still holds the name.
+const int64_t* segun_pista(const BufferCodigo& buffer, uint32_t pista, std::string_view nombre) {
+  const auto* e = entrada_de_pista(buffer, pista);
+  return e && textos_iguales(e->first, nombre) ? &e->second : nullptr;
+}
+
 }  // namespace
+
+void ListaParches::ligar(std::string_view nombre, size_t cubeta, size_t entrada, bool disperso) {
+  if (cubeta > 0xFF || entrada > 0xFFFFFF) return;
+  const uint64_t h = huella(nombre);
+  for (Pendiente& p : pendientes_[conjunto(h)]) {
+    if (p.huella != h) continue;
+    Referencia& r = referencias_[p.referencia];
+    if (!textos_iguales(etiqueta(r), nombre)) continue;
+    p.huella = kLibre;
+    r.pista = static_cast<uint32_t>(cubeta << 24 | entrada);
+    const Forma forma = disperso ? kDispersa : kPlana;
+    forma_pistas_ = forma_pistas_ == kSinPistas || forma_pistas_ == forma ? forma : kMezcla;
+  }
+}
 
 const std::vector<ParcheRel32>& ListaParches::registros() const {
   while (registros_.size() < referencias_.size()) {
@@ -98,9 +131,10 @@ void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valo
 
 void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
   auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
-  if (!mapa.try_emplace(nombre, buffer.posicion).second) {
-    fallar_backend("etiqueta duplicada: " + std::string(nombre));
-  }
+  const auto [entrada, nueva] = mapa.try_emplace(nombre, buffer.posicion);
+  if (!nueva) fallar_backend("etiqueta duplicada: " + std::string(nombre));
+  buffer.parches.ligar(nombre, static_cast<size_t>(&mapa - buffer.etiquetas.data()),
+                       static_cast<size_t>(entrada - mapa.begin()), buffer.disperso);
 }
 
 std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
@@ -127,18 +161,31 @@ std::string x64_ensamblar(BufferCodigo& buffer) {
     bool lleno = false;
   };
   std::vector<Recuerdo> recuerdos(kRecuerdos);
-  for (const ListaParches::Referencia& r : buffer.parches.referencias()) {
-    const std::string_view nombre = buffer.parches.etiqueta(r);
-    const uint32_t h = hash_texto(nombre);
-    Recuerdo& m = recuerdos[h % kRecuerdos];
-    if (!m.lleno || m.hash != h || m.nombre != nombre) {
-      const auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
-      auto hallado = mapa.find(nombre, h);
-      m = Recuerdo{nombre, hallado == mapa.end() ? nullptr : &hallado->second, h, true};
+  const bool pistas = buffer.parches.pistas_de(buffer.disperso);
+  const std::vector<ListaParches::Referencia>& referencias = buffer.parches.referencias();
+  for (size_t i = 0; i < referencias.size(); ++i) {
+    const ListaParches::Referencia& r = referencias[i];
+    // The entries that the next references keep are brought in ahead, then
+    // the names of those entries.
+    if (pistas && i + 2 * kAdelanto < referencias.size()) {
+      if (const auto* e = entrada_de_pista(buffer, referencias[i + 2 * kAdelanto].pista)) __builtin_prefetch(e);
+      if (const auto* e = entrada_de_pista(buffer, referencias[i + kAdelanto].pista)) __builtin_prefetch(e->first.data());
     }
-    if (!m.destino) fallar_backend("etiqueta ausente: " + std::string(nombre));
+    const std::string_view nombre = buffer.parches.etiqueta(r);
+    const int64_t* destino = pistas ? segun_pista(buffer, r.pista, nombre) : nullptr;
+    if (!destino) {
+      const uint32_t h = hash_texto(nombre);
+      Recuerdo& m = recuerdos[h % kRecuerdos];
+      if (!m.lleno || m.hash != h || !textos_iguales(m.nombre, nombre)) {
+        const auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
+        auto hallado = mapa.find(nombre, h);
+        m = Recuerdo{nombre, hallado == mapa.end() ? nullptr : &hallado->second, h, true};
+      }
+      destino = m.destino;
+    }
+    if (!destino) fallar_backend("etiqueta ausente: " + std::string(nombre));
     int64_t d = 0;
-    if (__builtin_sub_overflow(*m.destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX) {
+    if (__builtin_sub_overflow(*destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX) {
       fallar_backend("rel32 fuera de rango");
     }
     buffer.partes.escribir_le32(r.fin_campo - 4, d);

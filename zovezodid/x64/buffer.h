@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,14 @@ class PartesCodigo {
     codigo_.agregar(bytes);
     ++partes_;
   }
+  // The bytes and a 4-byte zero placeholder, as two parts.
+  void agregar_con_campo(std::string_view bytes) {
+    char* d = codigo_.espacio(bytes.size() + 4);
+    TiraBytes::copiar(d, bytes.data(), bytes.size());
+    std::memset(d + bytes.size(), 0, 4);
+    codigo_.avanzar(bytes.size() + 4);
+    partes_ += 2;
+  }
   // Writes bytes_le32(valor) over the 4 bytes at the position.
   void escribir_le32(int64_t posicion, int64_t valor) { zovezodid::escribir_le32(codigo_.datos() + posicion, valor); }
   // Hands over the code, leaving no bytes behind.
@@ -58,15 +67,21 @@ class PartesCodigo {
 
 // The rel32 references in order of creation. Each keeps the end of its
 // field, its placeholder's part and where its label's name lies in one
-// string of names. Read as ParcheRel32 records (index, iteration), the
-// records are built when first read.
+// string of names. A label that x64_etiqueta enters shortly after a
+// reference to it (the local labels of a template) leaves in the reference
+// the place of its entry, which assembly checks instead of looking the name
+// up. Read as ParcheRel32 records (index, iteration), the records are built
+// when first read.
 class ListaParches {
  public:
+  static constexpr uint32_t kSinPista = UINT32_MAX;
+
   struct Referencia {
     int64_t fin_campo;
     uint32_t indice_parte;
     uint32_t inicio;  // of the name in the string of names
     uint32_t largo;
+    uint32_t pista;   // bucket << 24 | entry of the label's map, or kSinPista
   };
   using const_iterator = std::vector<ParcheRel32>::const_iterator;
 
@@ -82,18 +97,66 @@ class ListaParches {
   const_iterator end() const { return registros().end(); }
 
   void agregar(size_t indice_parte, int64_t fin_campo, std::string_view etiqueta) {
+    anotar_pendiente(huella(etiqueta), static_cast<uint32_t>(referencias_.size()));
     referencias_.push_back(Referencia{fin_campo, static_cast<uint32_t>(indice_parte),
-                                      static_cast<uint32_t>(nombres_.size()), static_cast<uint32_t>(etiqueta.size())});
+                                      static_cast<uint32_t>(nombres_.size()), static_cast<uint32_t>(etiqueta.size()),
+                                      kSinPista});
     nombres_.agregar(etiqueta);
   }
+  // The label `nombre` was entered at `entrada` of the map `cubeta` of a
+  // buffer of the form `disperso`: the recent references to it keep the place.
+  void ligar(std::string_view nombre, size_t cubeta, size_t entrada, bool disperso);
+
   const std::vector<Referencia>& referencias() const { return referencias_; }
   std::string_view etiqueta(const Referencia& r) const { return nombres_.bytes().substr(r.inicio, r.largo); }
+  // Whether the places kept are those of a buffer of the form `disperso`.
+  bool pistas_de(bool disperso) const { return forma_pistas_ == (disperso ? kDispersa : kPlana); }
 
  private:
+  static constexpr uint64_t kLibre = UINT64_MAX;
+  static constexpr size_t kConjuntos = 64;
+  enum Forma : uint8_t { kSinPistas, kPlana, kDispersa, kMezcla };
+
+  // A reference not yet bound, by the huella of its name.
+  struct Pendiente {
+    uint64_t huella = kLibre;
+    uint32_t referencia = 0;
+  };
+
+  // The length and a few bytes of a name, where local labels differ (their
+  // last ones); never kLibre.
+  static uint64_t huella(std::string_view nombre) {
+    const size_t n = nombre.size();
+    uint64_t h = 0;
+    if (n >= 8) {
+      h = detalle_mapa::leer64(nombre.data() + n - 8);
+    } else if (n >= 4) {
+      h = detalle_mapa::leer32(nombre.data()) << 32 | detalle_mapa::leer32(nombre.data() + n - 4);
+    } else {
+      for (char c : nombre) h = h << 8 | static_cast<unsigned char>(c);
+    }
+    h ^= n * 0x9E3779B97F4A7C15ull;
+    return h == kLibre ? h - 1 : h;
+  }
+  static size_t conjunto(uint64_t h) { return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 58); }
+
+  // Two ways per set: a reference takes the way of the same huella, else a
+  // free one, else the older one's.
+  void anotar_pendiente(uint64_t h, uint32_t referencia) {
+    Pendiente* c = pendientes_[conjunto(h)];
+    Pendiente& p = c[0].huella == h || c[0].huella == kLibre ? c[0]
+                   : c[1].huella == h || c[1].huella == kLibre ? c[1]
+                   : c[0].referencia < c[1].referencia ? c[0]
+                                                       : c[1];
+    p = Pendiente{h, referencia};
+  }
+
   const std::vector<ParcheRel32>& registros() const;
 
   std::vector<Referencia> referencias_;
   TiraBytes nombres_;
+  Pendiente pendientes_[kConjuntos][2];
+  Forma forma_pistas_ = kSinPistas;
   mutable std::vector<ParcheRel32> registros_;
 };
 
@@ -145,9 +208,9 @@ void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre);
 // 4-byte placeholder as another, patched at assembly with the label's position
 // minus the end of the field.
 inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, std::string_view etiqueta) {
-  x64_emitir(buffer, bytes);
-  buffer.parches.agregar(buffer.partes.size(), buffer.posicion + 4, etiqueta);
-  x64_emitir(buffer, std::string_view("\0\0\0\0", 4));
+  buffer.partes.agregar_con_campo(bytes);
+  buffer.posicion += static_cast<int64_t>(bytes.size()) + 4;
+  buffer.parches.agregar(buffer.partes.size() - 1, buffer.posicion, etiqueta);
 }
 
 // Interns a data record and returns its label "dato:" + k; equal bytes share

@@ -34,6 +34,23 @@ inline uint64_t mezclar(uint64_t a, uint64_t b) {
 
 }  // namespace detalle_mapa
 
+// Whether two byte strings are equal; short ones are compared a few words at
+// a time, without a call.
+inline bool textos_iguales(std::string_view a, std::string_view b) {
+  using namespace detalle_mapa;
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n >= 8 && n <= 16) return ((leer64(p) ^ leer64(q)) | (leer64(p + n - 8) ^ leer64(q + n - 8))) == 0;
+  if (n > 16 && n <= 32) {
+    return ((leer64(p) ^ leer64(q)) | (leer64(p + 8) ^ leer64(q + 8)) | (leer64(p + n - 16) ^ leer64(q + n - 16)) |
+            (leer64(p + n - 8) ^ leer64(q + n - 8))) == 0;
+  }
+  if (n >= 4 && n < 8) return ((leer32(p) ^ leer32(q)) | (leer32(p + n - 4) ^ leer32(q + n - 4))) == 0;
+  return n == 0 || std::memcmp(p, q, n) == 0;
+}
+
 // Hash of a byte string for the tables: a few loads and multiplications,
 // whatever the bytes.
 inline uint32_t hash_texto(std::string_view clave) {
@@ -59,8 +76,9 @@ inline uint32_t hash_texto(std::string_view clave) {
 }
 
 // Map from byte strings to V with open addressing: entries in insertion
-// order in one vector, a table of slots holding each entry's index and
-// hash. Lookups touch one slot and, on a hash match, one entry.
+// order in one vector, a table of slots holding each entry's index and part
+// of its hash. Lookups touch a few bytes of the slots and, on a match, one
+// entry.
 template <class V>
 class MapaTexto {
  public:
@@ -117,58 +135,61 @@ class MapaTexto {
   // Room for n entries without growing.
   void reserve(size_t n) {
     entradas_.reserve(n);
-    if (2 * n > casillas_.size()) {
-      size_t tam = 16;
-      while (tam < 2 * n) tam *= 2;
-      redistribuir(tam);
-    }
+    hashes_.reserve(n);
   }
 
  private:
   static constexpr size_t kNinguno = static_cast<size_t>(-1);
 
-  struct Casilla {
-    uint32_t indice = 0;  // entry index + 1; 0 when empty
-    uint32_t hash = 0;
-  };
-
   static uint32_t hash(std::string_view clave) { return hash_texto(clave); }
 
+  // The slots are two arrays: one control byte each (0 when empty, else
+  // 0x80 and the top seven bits of the entry's hash) and the entry's index.
+  // Probing reads only control bytes, a few per cache line of the many
+  // maps, until a byte matches.
+  static uint8_t control(uint32_t h) { return static_cast<uint8_t>(0x80 | (h >> 25)); }
+
   size_t buscar(std::string_view clave, uint32_t h) const {
-    if (casillas_.empty()) return kNinguno;
-    const size_t mascara = casillas_.size() - 1;
+    if (controles_.empty()) return kNinguno;
+    const size_t mascara = controles_.size() - 1;
+    const uint8_t c = control(h);
     for (size_t k = h & mascara;; k = (k + 1) & mascara) {
-      const Casilla& c = casillas_[k];
-      if (c.indice == 0) return kNinguno;
-      if (c.hash == h && entradas_[c.indice - 1].first == clave) return c.indice - 1;
+      const uint8_t x = controles_[k];
+      if (x == 0) return kNinguno;
+      if (x == c && textos_iguales(entradas_[indices_[k]].first, clave)) return indices_[k];
     }
   }
 
-  void colocar(uint32_t indice, uint32_t h) {
-    const size_t mascara = casillas_.size() - 1;
+  // Enters entry i with hash h.
+  void colocar(size_t i, uint32_t h) {
+    const size_t mascara = controles_.size() - 1;
     size_t k = h & mascara;
-    while (casillas_[k].indice != 0) k = (k + 1) & mascara;
-    casillas_[k] = Casilla{indice, h};
+    while (controles_[k] != 0) k = (k + 1) & mascara;
+    controles_[k] = control(h);
+    indices_[k] = static_cast<uint32_t>(i);
   }
 
   void redistribuir(size_t tam) {
-    std::vector<Casilla> viejas(tam);
-    viejas.swap(casillas_);
-    for (const Casilla& c : viejas) {
-      if (c.indice != 0) colocar(c.indice, c.hash);
-    }
+    controles_.assign(tam, 0);
+    indices_.assign(tam, 0);
+    for (size_t i = 0; i < hashes_.size(); ++i) colocar(i, hashes_[i]);
   }
 
   iterator insertar(std::string_view clave, uint32_t h, V valor) {
-    // At most half full.
-    if (2 * (entradas_.size() + 1) > casillas_.size()) redistribuir(casillas_.empty() ? 16 : 2 * casillas_.size());
+    size_t tam = controles_.empty() ? 16 : controles_.size();
+    // At most three quarters full.
+    while (4 * (entradas_.size() + 1) > 3 * tam) tam *= 2;
+    if (tam != controles_.size()) redistribuir(tam);
     entradas_.emplace_back(std::piecewise_construct, std::forward_as_tuple(clave), std::forward_as_tuple(std::move(valor)));
-    colocar(static_cast<uint32_t>(entradas_.size()), h);
+    hashes_.push_back(h);
+    colocar(entradas_.size() - 1, h);
     return entradas_.end() - 1;
   }
 
   std::vector<value_type> entradas_;
-  std::vector<Casilla> casillas_;
+  std::vector<uint32_t> hashes_;  // of each entry, to rebuild the slots
+  std::vector<uint8_t> controles_;
+  std::vector<uint32_t> indices_;
 };
 
 }  // namespace zovezodid

@@ -19,11 +19,16 @@ class TiraBytes {
   char* datos() { return bloque_.data(); }
   void reserve(size_t n) { bloque_.reserve(n); }
 
-  void agregar(std::string_view b) {
-    const size_t n = b.size();
+  // Where the next n bytes go; avanzar(n) appends them once written.
+  char* espacio(size_t n) {
     if (n > bloque_.size() - tam_) crecer(n);
-    copiar(bloque_.data() + tam_, b.data(), n);
-    tam_ += n;
+    return bloque_.data() + tam_;
+  }
+  void avanzar(size_t n) { tam_ += n; }
+
+  void agregar(std::string_view b) {
+    copiar(espacio(b.size()), b.data(), b.size());
+    tam_ += b.size();
   }
 
   // Hands over the bytes, leaving none behind.
@@ -33,7 +38,6 @@ class TiraBytes {
     return std::move(bloque_);
   }
 
- private:
   static void copiar(char* d, const char* s, size_t n) {
     if (n > 16) {
       std::memcpy(d, s, n);
@@ -50,9 +54,8 @@ class TiraBytes {
     }
   }
 
-  void crecer(size_t n) { bloque_.resize(tam_ + (n > kTramo ? n : kTramo)); }
-
-  static constexpr size_t kTramo = 16384;
+ private:
+  void crecer(size_t n);
 
   std::string bloque_;  // its first tam_ bytes hold the appended bytes
   size_t tam_ = 0;
