@@ -8,12 +8,12 @@ namespace zovezodid {
 
 namespace {
 
-constexpr int kCubetas = 256;
+constexpr size_t kCubetas = 256;
 constexpr size_t kRecuerdos = 512;
 constexpr size_t kAdelanto = 16;
 
-template <class Mapa>
-Mapa& mapa_de(std::vector<Mapa>& tabla, bool disperso, std::string_view clave) {
+template <class Tabla>
+auto& mapa_de(Tabla& tabla, bool disperso, std::string_view clave) {
   return disperso ? tabla[static_cast<size_t>(cubeta_buffer(clave))] : tabla.front();
 }
 
@@ -29,37 +29,95 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
   return p;
 }();
 
-// The entry at the place a reference keeps, if there is one.
-const std::pair<std::string, int64_t>* entrada_de_pista(const BufferCodigo& buffer, uint32_t pista) {
-  if (pista == ListaParches::kSinPista) return nullptr;
-  const size_t cubeta = pista >> 24;
-  const size_t entrada = pista & 0xFFFFFF;
-  if (cubeta >= buffer.etiquetas.size()) return nullptr;
-  const MapaEtiquetas& mapa = buffer.etiquetas[cubeta];
-  if (entrada >= mapa.size()) return nullptr;
-  return &*(mapa.begin() + static_cast<std::ptrdiff_t>(entrada));
+// The last lookups of the references' names, by a few of their bytes: the
+// routines that every instruction calls are looked up once.
+class Recuerdos {
+ public:
+  // The value of the name, looked up with `buscar` (name -> pointer, null
+  // when absent) unless remembered.
+  template <class Buscar>
+  const int64_t* valor(std::string_view nombre, Buscar buscar) {
+    Recuerdo& m = recuerdos_[ListaParches::huella(nombre) % kRecuerdos];
+    if (!m.lleno || !textos_iguales(m.nombre, nombre)) m = Recuerdo{nombre, buscar(nombre), true};
+    return m.valor;
+  }
+
+ private:
+  struct Recuerdo {
+    std::string_view nombre;
+    const int64_t* valor = nullptr;
+    bool lleno = false;
+  };
+  std::vector<Recuerdo> recuerdos_ = std::vector<Recuerdo>(kRecuerdos);
+};
+
+// Fills the rel32 field of a reference with the distance to its label.
+void rellenar(BufferCodigo& buffer, const ListaParches::Referencia& r, const int64_t* destino) {
+  if (!destino) fallar_backend("etiqueta ausente: " + std::string(buffer.parches.etiqueta(r)));
+  int64_t d = 0;
+  if (__builtin_sub_overflow(*destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX) {
+    fallar_backend("rel32 fuera de rango");
+  }
+  buffer.partes.escribir_le32(r.fin_campo - 4, d);
 }
 
-// The position of the label at the place a reference keeps, if that entry
-// still holds the name.
-const int64_t* segun_pista(const BufferCodigo& buffer, uint32_t pista, std::string_view nombre) {
-  const auto* e = entrada_de_pista(buffer, pista);
-  return e && textos_iguales(e->first, nombre) ? &e->second : nullptr;
+// The references of a buffer whose labels are in the register: those that
+// keep a number need no lookup.
+void rellenar_desde_registro(BufferCodigo& buffer) {
+  const RegistroEtiquetas& registro = buffer.etiquetas.registro();
+  const auto& referencias = buffer.parches.referencias();
+  Recuerdos recuerdos;
+  auto buscar = [&registro](std::string_view nombre) -> const int64_t* {
+    const uint32_t i = registro.buscar(nombre, hash_texto(nombre));
+    return i == RegistroEtiquetas::kNinguno ? nullptr : &registro.valor(i);
+  };
+  for (size_t i = 0; i < referencias.size(); ++i) {
+    // The values of the next numbered references are brought in ahead.
+    if (i + kAdelanto < referencias.size()) {
+      const uint32_t k = referencias[i + kAdelanto].pista;
+      if (k < registro.size()) __builtin_prefetch(&registro.valor(k));
+    }
+    const ListaParches::Referencia& r = referencias[i];
+    const int64_t* destino = r.pista < registro.size() ? &registro.valor(r.pista)
+                                                       : recuerdos.valor(buffer.parches.etiqueta(r), buscar);
+    rellenar(buffer, r, destino);
+  }
+}
+
+void rellenar_desde_mapas(BufferCodigo& buffer) {
+  Recuerdos recuerdos;
+  auto buscar = [&buffer](std::string_view nombre) -> const int64_t* {
+    const auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
+    auto hallado = mapa.find(nombre);
+    return hallado == mapa.end() ? nullptr : &hallado->second;
+  };
+  for (const ListaParches::Referencia& r : buffer.parches.referencias()) {
+    rellenar(buffer, r, recuerdos.valor(buffer.parches.etiqueta(r), buscar));
+  }
 }
 
 }  // namespace
 
-void ListaParches::ligar(std::string_view nombre, size_t cubeta, size_t entrada, bool disperso) {
-  if (cubeta > 0xFF || entrada > 0xFFFFFF) return;
+std::vector<MapaEtiquetas>& EtiquetasBuffer::mapas() const {
+  if (en_registro_) {
+    en_registro_ = false;
+    for (uint32_t i = 0; i < registro_.size(); ++i) {
+      const std::string_view nombre = registro_.nombre(i);
+      mapa_de(mapas_, disperso_, nombre).try_emplace(nombre, registro_.valor(i));
+    }
+    registro_ = RegistroEtiquetas();
+  }
+  return mapas_;
+}
+
+void ListaParches::ligar(std::string_view nombre, uint32_t numero) {
   const uint64_t h = huella(nombre);
   for (Pendiente& p : pendientes_[conjunto(h)]) {
     if (p.huella != h) continue;
     Referencia& r = referencias_[p.referencia];
     if (!textos_iguales(etiqueta(r), nombre)) continue;
     p.huella = kLibre;
-    r.pista = static_cast<uint32_t>(cubeta << 24 | entrada);
-    const Forma forma = disperso ? kDispersa : kPlana;
-    forma_pistas_ = forma_pistas_ == kSinPistas || forma_pistas_ == forma ? forma : kMezcla;
+    r.pista = numero;
   }
 }
 
@@ -73,7 +131,7 @@ const std::vector<ParcheRel32>& ListaParches::registros() const {
 
 BufferCodigo nuevo_buffer_codigo_disperso() {
   BufferCodigo b;
-  b.etiquetas.resize(kCubetas);
+  b.etiquetas = EtiquetasBuffer(kCubetas, true);
   b.indice_datos.resize(kCubetas);
   b.disperso = true;
   return b;
@@ -81,13 +139,11 @@ BufferCodigo nuevo_buffer_codigo_disperso() {
 
 BufferCodigo nuevo_buffer_codigo() {
   BufferCodigo b;
-  b.etiquetas.resize(1);
+  b.etiquetas = EtiquetasBuffer(1, false);
   b.indice_datos.resize(1);
   return b;
 }
 
-// h = (h * 31 + byte) AND 255 over the length and the last m bytes, last
-// byte first, written as the sum of each term times its power of 31.
 int cubeta_buffer(std::string_view clave) {
   const size_t n = clave.size();
   const size_t m = std::min<size_t>(n, 16);
@@ -126,15 +182,33 @@ MapaDatos& tabla_buffer(BufferCodigo& buffer, TablaIndiceDatos, std::string_view
 }
 
 void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valor) {
+  if (buffer.etiquetas.en_registro(buffer.disperso)) {
+    RegistroEtiquetas& registro = buffer.etiquetas.registro();
+    const uint32_t h = hash_texto(nombre);
+    const uint32_t i = registro.buscar(nombre, h);
+    if (i == RegistroEtiquetas::kNinguno) {
+      registro.agregar(nombre, h, valor);
+    } else {
+      registro.valor(i) = valor;
+    }
+    return;
+  }
   tabla_buffer(buffer, tabla_etiquetas, nombre).insert_or_assign(nombre, valor);
 }
 
 void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
-  auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
-  const auto [entrada, nueva] = mapa.try_emplace(nombre, buffer.posicion);
-  if (!nueva) fallar_backend("etiqueta duplicada: " + std::string(nombre));
-  buffer.parches.ligar(nombre, static_cast<size_t>(&mapa - buffer.etiquetas.data()),
-                       static_cast<size_t>(entrada - mapa.begin()), buffer.disperso);
+  if (buffer.etiquetas.en_registro(buffer.disperso)) {
+    RegistroEtiquetas& registro = buffer.etiquetas.registro();
+    const uint32_t h = hash_texto(nombre);
+    if (registro.buscar(nombre, h) != RegistroEtiquetas::kNinguno) {
+      fallar_backend("etiqueta duplicada: " + std::string(nombre));
+    }
+    buffer.parches.ligar(nombre, registro.agregar(nombre, h, buffer.posicion));
+    return;
+  }
+  if (!tabla_buffer(buffer, tabla_etiquetas, nombre).try_emplace(nombre, buffer.posicion).second) {
+    fallar_backend("etiqueta duplicada: " + std::string(nombre));
+  }
 }
 
 std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
@@ -152,43 +226,10 @@ std::string x64_ensamblar(BufferCodigo& buffer) {
     x64_etiqueta(buffer, dato.etiqueta);
     x64_emitir(buffer, dato.bytes);
   }
-  // The last lookups by hash: the routines that every instruction calls
-  // are looked up once.
-  struct Recuerdo {
-    std::string_view nombre;
-    const int64_t* destino = nullptr;  // null: absent
-    uint32_t hash = 0;
-    bool lleno = false;
-  };
-  std::vector<Recuerdo> recuerdos(kRecuerdos);
-  const bool pistas = buffer.parches.pistas_de(buffer.disperso);
-  const std::vector<ListaParches::Referencia>& referencias = buffer.parches.referencias();
-  for (size_t i = 0; i < referencias.size(); ++i) {
-    const ListaParches::Referencia& r = referencias[i];
-    // The entries that the next references keep are brought in ahead, then
-    // the names of those entries.
-    if (pistas && i + 2 * kAdelanto < referencias.size()) {
-      if (const auto* e = entrada_de_pista(buffer, referencias[i + 2 * kAdelanto].pista)) __builtin_prefetch(e);
-      if (const auto* e = entrada_de_pista(buffer, referencias[i + kAdelanto].pista)) __builtin_prefetch(e->first.data());
-    }
-    const std::string_view nombre = buffer.parches.etiqueta(r);
-    const int64_t* destino = pistas ? segun_pista(buffer, r.pista, nombre) : nullptr;
-    if (!destino) {
-      const uint32_t h = hash_texto(nombre);
-      Recuerdo& m = recuerdos[h % kRecuerdos];
-      if (!m.lleno || m.hash != h || !textos_iguales(m.nombre, nombre)) {
-        const auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
-        auto hallado = mapa.find(nombre, h);
-        m = Recuerdo{nombre, hallado == mapa.end() ? nullptr : &hallado->second, h, true};
-      }
-      destino = m.destino;
-    }
-    if (!destino) fallar_backend("etiqueta ausente: " + std::string(nombre));
-    int64_t d = 0;
-    if (__builtin_sub_overflow(*destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX) {
-      fallar_backend("rel32 fuera de rango");
-    }
-    buffer.partes.escribir_le32(r.fin_campo - 4, d);
+  if (buffer.etiquetas.en_registro(buffer.disperso)) {
+    rellenar_desde_registro(buffer);
+  } else {
+    rellenar_desde_mapas(buffer);
   }
   return buffer.partes.tomar();
 }

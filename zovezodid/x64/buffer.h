@@ -11,6 +11,7 @@
 #include "zovezodid/x64/bytes_le.h"
 #include "zovezodid/x64/fallar_backend.h"
 #include "zovezodid/x64/mapa_texto.h"
+#include "zovezodid/x64/registro_etiquetas.h"
 #include "zovezodid/x64/tira_bytes.h"
 
 namespace zovezodid {
@@ -67,21 +68,22 @@ class PartesCodigo {
 
 // The rel32 references in order of creation. Each keeps the end of its
 // field, its placeholder's part and where its label's name lies in one
-// string of names. A label that x64_etiqueta enters shortly after a
-// reference to it (the local labels of a template) leaves in the reference
-// the place of its entry, which assembly checks instead of looking the name
-// up. Read as ParcheRel32 records (index, iteration), the records are built
-// when first read.
+// string of names. A label that x64_etiqueta enters in the register shortly
+// after a reference to it (the local labels of a template) leaves in the
+// reference its number there, so that assembly need not look the name up.
+// Read as ParcheRel32 records (index, iteration), the records are built when
+// first read.
 class ListaParches {
  public:
   static constexpr uint32_t kSinPista = UINT32_MAX;
+  static constexpr uint64_t kLibre = UINT64_MAX;
 
   struct Referencia {
     int64_t fin_campo;
     uint32_t indice_parte;
     uint32_t inicio;  // of the name in the string of names
     uint32_t largo;
-    uint32_t pista;   // bucket << 24 | entry of the label's map, or kSinPista
+    uint32_t pista;   // number of the label in the register, or kSinPista
   };
   using const_iterator = std::vector<ParcheRel32>::const_iterator;
 
@@ -103,25 +105,12 @@ class ListaParches {
                                       kSinPista});
     nombres_.agregar(etiqueta);
   }
-  // The label `nombre` was entered at `entrada` of the map `cubeta` of a
-  // buffer of the form `disperso`: the recent references to it keep the place.
-  void ligar(std::string_view nombre, size_t cubeta, size_t entrada, bool disperso);
+  // The label `nombre` was entered as number `numero` of the register: the
+  // recent references to it keep the number.
+  void ligar(std::string_view nombre, uint32_t numero);
 
-  const std::vector<Referencia>& referencias() const { return referencias_; }
+  const std::vector<Referencia, AsignadorBloques<Referencia>>& referencias() const { return referencias_; }
   std::string_view etiqueta(const Referencia& r) const { return nombres_.bytes().substr(r.inicio, r.largo); }
-  // Whether the places kept are those of a buffer of the form `disperso`.
-  bool pistas_de(bool disperso) const { return forma_pistas_ == (disperso ? kDispersa : kPlana); }
-
- private:
-  static constexpr uint64_t kLibre = UINT64_MAX;
-  static constexpr size_t kConjuntos = 64;
-  enum Forma : uint8_t { kSinPistas, kPlana, kDispersa, kMezcla };
-
-  // A reference not yet bound, by the huella of its name.
-  struct Pendiente {
-    uint64_t huella = kLibre;
-    uint32_t referencia = 0;
-  };
 
   // The length and a few bytes of a name, where local labels differ (their
   // last ones); never kLibre.
@@ -138,6 +127,16 @@ class ListaParches {
     h ^= n * 0x9E3779B97F4A7C15ull;
     return h == kLibre ? h - 1 : h;
   }
+
+ private:
+  static constexpr size_t kConjuntos = 64;
+
+  // A reference not yet bound, by the huella of its name.
+  struct Pendiente {
+    uint64_t huella = kLibre;
+    uint32_t referencia = 0;
+  };
+
   static size_t conjunto(uint64_t h) { return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> 58); }
 
   // Two ways per set: a reference takes the way of the same huella, else a
@@ -153,18 +152,64 @@ class ListaParches {
 
   const std::vector<ParcheRel32>& registros() const;
 
-  std::vector<Referencia> referencias_;
-  TiraBytes nombres_;
+  std::vector<Referencia, AsignadorBloques<Referencia>> referencias_;
+  TiraBytesGrande nombres_;
   Pendiente pendientes_[kConjuntos][2];
-  Forma forma_pistas_ = kSinPistas;
   mutable std::vector<ParcheRel32> registros_;
+};
+
+// The label table: one map (plain form) or 256 (hashed form), seen as a
+// list of maps. Labels and symbols that the buffer's own operations write
+// are kept at first in a register (registro_etiquetas.h), with nothing
+// allocated per name; the first look at the maps (any access through this
+// list or tabla_buffer) fills them from the register, in the same order and
+// with the same values, and from then on every operation works on the maps.
+class EtiquetasBuffer {
+ public:
+  using iterator = std::vector<MapaEtiquetas>::iterator;
+  using const_iterator = std::vector<MapaEtiquetas>::const_iterator;
+
+  EtiquetasBuffer() = default;
+  // n maps; hashed: the register fills them through cubeta_buffer.
+  EtiquetasBuffer(size_t n, bool disperso) : mapas_(n), disperso_(disperso) {}
+
+  size_t size() const { return mapas_.size(); }
+  bool empty() const { return mapas_.empty(); }
+  MapaEtiquetas& operator[](size_t i) { return mapas()[i]; }
+  const MapaEtiquetas& operator[](size_t i) const { return mapas()[i]; }
+  MapaEtiquetas& front() { return mapas().front(); }
+  const MapaEtiquetas& front() const { return mapas().front(); }
+  MapaEtiquetas* data() { return mapas().data(); }
+  const MapaEtiquetas* data() const { return mapas().data(); }
+  iterator begin() { return mapas().begin(); }
+  iterator end() { return mapas().end(); }
+  const_iterator begin() const { return mapas().begin(); }
+  const_iterator end() const { return mapas().end(); }
+
+  // Whether the labels are still in the register, for a buffer of the form
+  // `disperso`; otherwise the register is first moved into the maps.
+  bool en_registro(bool disperso) {
+    if (en_registro_ && disperso != disperso_) mapas();
+    return en_registro_;
+  }
+  RegistroEtiquetas& registro() { return registro_; }
+  const RegistroEtiquetas& registro() const { return registro_; }
+  void reservar_registro(size_t n) { registro_.reserve(n); }
+
+ private:
+  std::vector<MapaEtiquetas>& mapas() const;
+
+  mutable std::vector<MapaEtiquetas> mapas_;
+  mutable RegistroEtiquetas registro_;
+  mutable bool en_registro_ = true;
+  bool disperso_ = false;
 };
 
 // Machine code under construction. The plain form keeps one map per table,
 // the hashed form 256 buckets per table chosen by cubeta_buffer.
 struct BufferCodigo {
   PartesCodigo partes;
-  std::vector<MapaEtiquetas> etiquetas;
+  EtiquetasBuffer etiquetas;
   ListaParches parches;
   int64_t posicion = 0;
   std::vector<DatoCodigo> lista_datos;

@@ -4,20 +4,35 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
+#include <vector>
+
+#include "zovezodid/x64/bloques_grandes.h"
 
 namespace zovezodid {
 
-// Bytes appended at the end of one block, for the many short appends of
-// code generation: a short append is a few loads and stores, with no call.
-// The block is extended a slice at a time inside a capacity that grows
-// geometrically, so that no more than a slice lies unused.
-class TiraBytes {
+// Bytes appended at the end of one block (a std::string or a vector of
+// chars), for the many short appends of code generation: a short append is
+// a few loads and stores, with no call. The block is extended a slice at a
+// time inside a capacity that grows geometrically, so that no more than a
+// slice lies unused.
+template <class Bloque>
+class TiraBytesDe {
  public:
   size_t size() const { return tam_; }
   std::string_view bytes() const { return std::string_view(bloque_.data(), tam_); }
   char* datos() { return bloque_.data(); }
-  void reserve(size_t n) { bloque_.reserve(n); }
+  void reserve(size_t n) {
+    if constexpr (std::is_same_v<Bloque, std::string>) {
+      if (n >= kBloqueGrande) {
+        bloque_.reserve(capacidad_en_paginas_grandes(n));
+        aconsejar_paginas_grandes(bloque_.data(), bloque_.capacity());
+        return;
+      }
+    }
+    bloque_.reserve(n);
+  }
 
   // Where the next n bytes go; avanzar(n) appends them once written.
   char* espacio(size_t n) {
@@ -32,7 +47,7 @@ class TiraBytes {
   }
 
   // Hands over the bytes, leaving none behind.
-  std::string tomar() {
+  Bloque tomar() {
     bloque_.resize(tam_);
     tam_ = 0;
     return std::move(bloque_);
@@ -55,10 +70,17 @@ class TiraBytes {
   }
 
  private:
-  void crecer(size_t n);
+  static constexpr size_t kTramo = 16384;
 
-  std::string bloque_;  // its first tam_ bytes hold the appended bytes
+  [[gnu::noinline]] void crecer(size_t n) { bloque_.resize(tam_ + (n > kTramo ? n : kTramo)); }
+
+  Bloque bloque_;  // its first tam_ bytes hold the appended bytes
   size_t tam_ = 0;
 };
+
+// Over a std::string, whose bytes can be handed over as they are.
+using TiraBytes = TiraBytesDe<std::string>;
+// Over large blocks (bloques_grandes.h), for tables that stay inside.
+using TiraBytesGrande = TiraBytesDe<std::vector<char, AsignadorBloques<char>>>;
 
 }  // namespace zovezodid
