@@ -53,4 +53,53 @@ struct AsignadorBloques {
   }
 };
 
+// Bytes in one block of pedir_bloque, with a size and a capacity; growing
+// leaves the new bytes unwritten.
+class BloqueBytes {
+ public:
+  BloqueBytes() = default;
+  BloqueBytes(const BloqueBytes& o) { copiar_de(o); }
+  BloqueBytes(BloqueBytes&& o) noexcept { tomar_de(o); }
+  BloqueBytes& operator=(const BloqueBytes& o) {
+    if (this != &o) {
+      liberar();
+      copiar_de(o);
+    }
+    return *this;
+  }
+  BloqueBytes& operator=(BloqueBytes&& o) noexcept {
+    if (this != &o) {
+      liberar();
+      tomar_de(o);
+    }
+    return *this;
+  }
+  ~BloqueBytes() { liberar(); }
+
+  char* data() { return datos_; }
+  const char* data() const { return datos_; }
+  size_t size() const { return tam_; }
+  void reserve(size_t n) {
+    if (n > cap_) reubicar(n);
+  }
+  void resize(size_t n) {
+    if (n > cap_) reubicar(n > 2 * cap_ ? n : 2 * cap_);
+    tam_ = n;
+  }
+
+ private:
+  void reubicar(size_t cap);
+  void liberar();
+  void copiar_de(const BloqueBytes& o);
+  void tomar_de(BloqueBytes& o) {
+    datos_ = std::exchange(o.datos_, nullptr);
+    tam_ = std::exchange(o.tam_, 0);
+    cap_ = std::exchange(o.cap_, 0);
+  }
+
+  char* datos_ = nullptr;
+  size_t tam_ = 0;
+  size_t cap_ = 0;
+};
+
 }  // namespace zovezodid

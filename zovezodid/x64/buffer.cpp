@@ -68,7 +68,7 @@ void rellenar_desde_registro(BufferCodigo& buffer) {
   const auto& referencias = buffer.parches.referencias();
   Recuerdos recuerdos;
   auto buscar = [&registro](std::string_view nombre) -> const int64_t* {
-    const uint32_t i = registro.buscar(nombre, hash_texto(nombre));
+    const uint32_t i = registro.buscar(nombre);
     return i == RegistroEtiquetas::kNinguno ? nullptr : &registro.valor(i);
   };
   for (size_t i = 0; i < referencias.size(); ++i) {
@@ -184,13 +184,8 @@ MapaDatos& tabla_buffer(BufferCodigo& buffer, TablaIndiceDatos, std::string_view
 void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valor) {
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
     RegistroEtiquetas& registro = buffer.etiquetas.registro();
-    const uint32_t h = hash_texto(nombre);
-    const uint32_t i = registro.buscar(nombre, h);
-    if (i == RegistroEtiquetas::kNinguno) {
-      registro.agregar(nombre, h, valor);
-    } else {
-      registro.valor(i) = valor;
-    }
+    const auto [i, nueva] = registro.insertar(nombre, valor);
+    if (!nueva) registro.valor(i) = valor;
     return;
   }
   tabla_buffer(buffer, tabla_etiquetas, nombre).insert_or_assign(nombre, valor);
@@ -198,12 +193,9 @@ void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valo
 
 void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
-    RegistroEtiquetas& registro = buffer.etiquetas.registro();
-    const uint32_t h = hash_texto(nombre);
-    if (registro.buscar(nombre, h) != RegistroEtiquetas::kNinguno) {
-      fallar_backend("etiqueta duplicada: " + std::string(nombre));
-    }
-    buffer.parches.ligar(nombre, registro.agregar(nombre, h, buffer.posicion));
+    const auto [i, nueva] = buffer.etiquetas.registro().insertar(nombre, buffer.posicion);
+    if (!nueva) fallar_backend("etiqueta duplicada: " + std::string(nombre));
+    buffer.parches.ligar(nombre, i);
     return;
   }
   if (!tabla_buffer(buffer, tabla_etiquetas, nombre).try_emplace(nombre, buffer.posicion).second) {

@@ -12,8 +12,8 @@
 
 namespace zovezodid {
 
-// Bytes appended at the end of one block (a std::string or a vector of
-// chars), for the many short appends of code generation: a short append is
+// Bytes appended at the end of one block (a std::string or a BloqueBytes),
+// for the many short appends of code generation: a short append is
 // a few loads and stores, with no call. The block is extended a slice at a
 // time inside a capacity that grows geometrically, so that no more than a
 // slice lies unused.
@@ -81,6 +81,6 @@ class TiraBytesDe {
 // Over a std::string, whose bytes can be handed over as they are.
 using TiraBytes = TiraBytesDe<std::string>;
 // Over large blocks (bloques_grandes.h), for tables that stay inside.
-using TiraBytesGrande = TiraBytesDe<std::vector<char, AsignadorBloques<char>>>;
+using TiraBytesGrande = TiraBytesDe<BloqueBytes>;
 
 }  // namespace zovezodid
