@@ -20,8 +20,11 @@ const std::string kMxcsr = "\x68\x80\x1F\x00\x00\x0F\xAE\x14\x24\x48\x83\xC4\x08
 // Room for what a module of n instructions typically needs, so that the
 // lists do not grow step by step.
 void reservar(BufferCodigo& b, uint32_t n) {
-  b.partes.reserve(8 * static_cast<size_t>(n) + 4096);
-  b.parches.reserve(3 * static_cast<size_t>(n) + 2048);
+  const size_t instrucciones = n;
+  b.partes.reserve(48 * instrucciones + 65536);
+  b.parches.reserve(3 * instrucciones + 2048);
+  // One "ip:" label per instruction and about as many local labels.
+  b.etiquetas.reservar_registro(2 * instrucciones + 4096);
 }
 
 }  // namespace

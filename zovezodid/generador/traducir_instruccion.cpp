@@ -6,6 +6,7 @@
 #include "zovezodid/x64/aritmetica.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/etiqueta_numerada.h"
 #include "zovezodid/x64/valores.h"
 
 namespace zovezodid {
@@ -30,7 +31,7 @@ void probar_verdad(BufferCodigo& buffer) {
   x64_emitir(buffer, kProbarRax);
 }
 
-std::string ip_destino(uint32_t a) { return "ip:" + std::to_string(a); }
+EtiquetaNumerada ip_destino(uint32_t a) { return EtiquetaNumerada("ip:", a); }
 
 }  // namespace
 
@@ -106,7 +107,7 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
       x64_jcc(buffer, 4 + op - JMP_FALSO, ip_destino(ins.a));
       return;
     case CALL:
-      x64_call(buffer, "fn:" + std::to_string(ins.a));
+      x64_call(buffer, EtiquetaNumerada("fn:", ins.a));
       x64_emitir(buffer, kSumarRsp + bytes_le32(16 * static_cast<int64_t>(ins.b)));
       x64_push_valor(buffer);
       return;

@@ -1,19 +1,21 @@
 #include "zovezodid/x64/aritmetica.h"
 
 #include <string>
+#include <string_view>
 
 #include "zovezodid/pcode/opcodes.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/etiqueta_numerada.h"
 
 namespace zovezodid {
 
-using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 namespace {
 
-std::string local(const char* tipo, int64_t ip, const char* sufijo) {
-  return tipo + std::to_string(ip) + sufijo;
+EtiquetaNumerada local(std::string_view tipo, int64_t ip, std::string_view sufijo) {
+  return EtiquetaNumerada(tipo, ip, sufijo);
 }
 
 // Condition of the setcc of each comparison; GE for any other opcode.
@@ -29,11 +31,11 @@ int64_t condicion(int64_t op) {
 }
 
 void division(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  const std::string normal = local("div:", ip, ":normal");
-  const std::string fin = local("div:", ip, ":fin");
+  const EtiquetaNumerada normal = local("div:", ip, ":normal");
+  const EtiquetaNumerada fin = local("div:", ip, ":fin");
   x64_rel32(buffer, "\x48\x85\xC0\x0F\x84", "fatal");                  // test rax,rax; je fatal
   x64_rel32(buffer, "\x48\x83\xF8\xFF\x0F\x85", normal);               // cmp rax,-1; jne normal
-  x64_rel32(buffer, "\x49\xB8\x00\x00\x00\x00\x00\x00\x00\x80\x4C\x39\xC1\x0F\x85"s, normal);
+  x64_rel32(buffer, "\x49\xB8\x00\x00\x00\x00\x00\x00\x00\x80\x4C\x39\xC1\x0F\x85"sv, normal);
   if (op == DIV) {
     x64_jmp(buffer, "fatal");
   } else {
@@ -47,14 +49,16 @@ void division(BufferCodigo& buffer, int64_t op, int64_t ip) {
 }
 
 // cmp qword [rsp+8],tag: the right operand's tag.
-const char* const kTagDerechoReal = "\x48\x83\x7C\x24\x08\x05\x0F\x85";
+constexpr std::string_view kTagDerechoReal = "\x48\x83\x7C\x24\x08\x05\x0F\x85"sv;
 
 void ruta_real(BufferCodigo& buffer, const char* familia, const char* rutina, int64_t op, int64_t ip,
                void (*otro)(BufferCodigo&, int64_t, int64_t)) {
-  const std::string l_otro = local(familia, ip, ":otro");
-  const std::string l_fin = local(familia, ip, ":fin");
+  const EtiquetaNumerada l_otro = local(familia, ip, ":otro");
+  const EtiquetaNumerada l_fin = local(familia, ip, ":fin");
   x64_rel32(buffer, kTagDerechoReal, l_otro);
-  x64_emitir(buffer, "\xBF" + bytes_le32(op));  // mov edi,op
+  char mov_edi[5] = {'\xBF'};  // mov edi,op
+  escribir_le32(mov_edi + 1, op);
+  x64_emitir(buffer, std::string_view(mov_edi, sizeof mov_edi));
   x64_llamar_runtime(buffer, rutina, 2);
   x64_jmp(buffer, l_fin);
   x64_etiqueta(buffer, l_otro);
@@ -67,7 +71,10 @@ void ruta_real(BufferCodigo& buffer, const char* familia, const char* rutina, in
 void x64_exigir_entero(BufferCodigo& buffer) { x64_rel32(buffer, "\x83\xFA\x02\x0F\x85", "fatal"); }
 
 void x64_setcc_booleano(BufferCodigo& buffer, int64_t cc) {
-  x64_emitir(buffer, std::string{'\x0F', static_cast<char>(0x90 + cc), '\xC0'} + "\x0F\xB6\xC0\xBA\x01\x00\x00\x00\x52\x50"s);
+  // setcc al; movzx eax,al; mov edx,1; push rdx; push rax
+  const char b[13] = {'\x0F', static_cast<char>(0x90 + cc), '\xC0', '\x0F', '\xB6', '\xC0', '\xBA',
+                      '\x01', '\x00', '\x00', '\x00', '\x52', '\x50'};
+  x64_emitir(buffer, std::string_view(b, sizeof b));
 }
 
 void x64_aritmetica_entera(BufferCodigo& buffer, int64_t op, int64_t ip) {
@@ -88,7 +95,7 @@ void x64_aritmetica_entera(BufferCodigo& buffer, int64_t op, int64_t ip) {
       x64_emitir(buffer, op == SHL ? "\x48\x91\x48\xD3\xE0" : "\x48\x91\x48\xD3\xE8");
       break;
   }
-  x64_emitir(buffer, "\xBA\x02\x00\x00\x00\x52\x50"s);
+  x64_emitir(buffer, "\xBA\x02\x00\x00\x00\x52\x50"sv);
 }
 
 void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
@@ -96,8 +103,8 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
     x64_aritmetica_entera(buffer, op, ip);
     return;
   }
-  const std::string cadena = local("suma:", ip, ":cadena");
-  const std::string fin = local("suma:", ip, ":fin");
+  const EtiquetaNumerada cadena = local("suma:", ip, ":cadena");
+  const EtiquetaNumerada fin = local("suma:", ip, ":fin");
   x64_rel32(buffer, "\x48\x83\x7C\x24\x08\x03\x0F\x84", cadena);
   x64_aritmetica_entera(buffer, op, ip);
   x64_jmp(buffer, fin);
@@ -111,28 +118,29 @@ void x64_aritmetica_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
 }
 
 void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  const std::string l = "cmp:" + std::to_string(ip);
+  const EtiquetaNumerada l("cmp:", ip);
   const bool igualdad = op == EQ || op == NE;
   x64_pop_par(buffer);
   x64_emitir(buffer, "\x44\x39\xC2");  // cmp edx,r8d
   if (igualdad) {
-    x64_rel32(buffer, "\x0F\x84", l + ":mismo");
+    x64_rel32(buffer, "\x0F\x84", l.con(":mismo"));
     x64_mov_rax(buffer, op == NE ? 1 : 0);
-    x64_jmp(buffer, l + ":resultado");
-    x64_etiqueta(buffer, l + ":mismo");
+    x64_jmp(buffer, l.con(":resultado"));
+    x64_etiqueta(buffer, l.con(":mismo"));
   } else {
     x64_rel32(buffer, "\x0F\x85", "fatal");
   }
-  x64_rel32(buffer, "\x83\xFA\x03\x0F\x85", l + ":escalar");
+  x64_rel32(buffer, "\x83\xFA\x03\x0F\x85", l.con(":escalar"));
   x64_call(buffer, "cmpstr");
-  x64_rel32(buffer, "\x48\x83\xF8\x00\xE9"s, l + ":flags");
-  x64_etiqueta(buffer, l + ":escalar");
+  x64_rel32(buffer, "\x48\x83\xF8\x00\xE9"sv, l.con(":flags"));
+  x64_etiqueta(buffer, l.con(":escalar"));
   if (!igualdad) x64_exigir_entero(buffer);
   x64_emitir(buffer, "\x48\x39\xC1");  // cmp rcx,rax
-  x64_etiqueta(buffer, l + ":flags");
-  x64_emitir(buffer, std::string{'\x0F', static_cast<char>(0x90 + condicion(op)), '\xC0', '\x0F', '\xB6', '\xC0'});
-  x64_etiqueta(buffer, l + ":resultado");
-  x64_emitir(buffer, "\xBA\x01\x00\x00\x00\x52\x50"s);
+  x64_etiqueta(buffer, l.con(":flags"));
+  const char setcc[6] = {'\x0F', static_cast<char>(0x90 + condicion(op)), '\xC0', '\x0F', '\xB6', '\xC0'};
+  x64_emitir(buffer, std::string_view(setcc, sizeof setcc));
+  x64_etiqueta(buffer, l.con(":resultado"));
+  x64_emitir(buffer, "\xBA\x01\x00\x00\x00\x52\x50"sv);
 }
 
 void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
@@ -140,8 +148,8 @@ void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
 }
 
 void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  const std::string l_otro = local("real:neg:", ip, ":otro");
-  const std::string l_fin = local("real:neg:", ip, ":fin");
+  const EtiquetaNumerada l_otro = local("real:neg:", ip, ":otro");
+  const EtiquetaNumerada l_fin = local("real:neg:", ip, ":fin");
   if (op == NEG) {
     x64_rel32(buffer, kTagDerechoReal, l_otro);
     x64_llamar_runtime(buffer, "xreal_neg", 1);

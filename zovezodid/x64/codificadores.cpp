@@ -22,9 +22,17 @@ void x64_llamar_iat_etiqueta(BufferCodigo& buffer, std::string_view etiqueta) {
   x64_rel32(buffer, "\xFF\x15", etiqueta);
 }
 
-void x64_mov_rax(BufferCodigo& buffer, int64_t valor) { x64_emitir(buffer, "\x48\xB8" + bytes_le64(valor)); }
+void x64_mov_rax(BufferCodigo& buffer, int64_t valor) {
+  char b[10] = {'\x48', '\xB8'};
+  escribir_le64(b + 2, valor);
+  x64_emitir(buffer, std::string_view(b, sizeof b));
+}
 
-void x64_mov_edx(BufferCodigo& buffer, int64_t valor) { x64_emitir(buffer, "\xBA" + bytes_le32(valor)); }
+void x64_mov_edx(BufferCodigo& buffer, int64_t valor) {
+  char b[5] = {'\xBA'};
+  escribir_le32(b + 1, valor);
+  x64_emitir(buffer, std::string_view(b, sizeof b));
+}
 
 void x64_push_valor(BufferCodigo& buffer) { x64_emitir(buffer, "\x52\x50"); }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zovezodid/x64/codificadores.h"
+#include "zovezodid/x64/etiqueta_numerada.h"
 
 namespace zovezodid {
 
@@ -12,7 +13,7 @@ namespace {
 
 void prologo(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), std::string_view limite_llamadas,
              int64_t parametros, int64_t locales, int64_t indice) {
-  x64_etiqueta(buffer, "fn:" + std::to_string(indice));
+  x64_etiqueta(buffer, EtiquetaNumerada("fn:", indice));
   guarda(buffer);
   x64_rel32(buffer, "\x49\x81\xFD" + std::string(limite_llamadas) + "\x0F\x83", "fatal");
   std::string cuerpo = "\x49\xFF\xC5\x55\x48\x89\xE5";
@@ -74,7 +75,12 @@ void x64_retorno(BufferCodigo& buffer) { x64_emitir(buffer, "\x58\x5A\x48\x89\xE
 
 void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n) {
   x64_call(buffer, etiqueta);
-  x64_emitir(buffer, "\x48\x81\xC4" + bytes_le32(16 * n) + "\x52\x50");
+  // add rsp,16n; push rdx; push rax
+  char b[9] = {'\x48', '\x81', '\xC4'};
+  escribir_le32(b + 3, 16 * n);
+  b[7] = '\x52';
+  b[8] = '\x50';
+  x64_emitir(buffer, std::string_view(b, sizeof b));
 }
 
 }  // namespace zovezodid

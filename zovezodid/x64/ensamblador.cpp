@@ -119,7 +119,7 @@ void Ensamblador::volcar() {
   if (buffer_.posicion != base_) fallar_backend("buffer modificado durante el ensamblado");
   std::vector<Pendiente*> campos;
   for (Pendiente& r : refs_) {
-    if (r.parte < 0) campos.push_back(&r);
+    if (!r.volcado) campos.push_back(&r);
   }
   std::sort(campos.begin(), campos.end(), [](const Pendiente* x, const Pendiente* y) { return x->offset < y->offset; });
   auto campo = campos.begin();
@@ -129,7 +129,7 @@ void Ensamblador::volcar() {
       const size_t o = (*campo)->offset;
       if (o > desde) x64_emitir(buffer_, std::string_view(pendiente_).substr(desde, o - desde));
       x64_emitir(buffer_, std::string_view(pendiente_).substr(o, 4));
-      (*campo)->parte = static_cast<int64_t>(buffer_.partes.size() - 1);
+      (*campo)->volcado = true;
       desde = o + 4;
     }
   };
@@ -183,8 +183,8 @@ void Ensamblador::ligar(Local l) {
       ++k;
       continue;
     }
-    if (r.parte >= 0) {
-      buffer_.partes[static_cast<size_t>(r.parte)] = bytes_le32(aqui - r.fin);
+    if (r.volcado) {
+      buffer_.partes.escribir_le32(r.fin - 4, aqui - r.fin);
     } else {
       pendiente_.replace(r.offset, 4, bytes_le32(aqui - r.fin));
     }
@@ -216,7 +216,7 @@ void Ensamblador::salto(const Operando& destino) {
   if (locales_[id] >= 0) {
     pendiente_ += bytes_le32(locales_[id] - fin);
   } else {
-    refs_.push_back(Pendiente{fin, id, pendiente_.size(), -1});
+    refs_.push_back(Pendiente{fin, id, pendiente_.size(), false});
     pendiente_.append(4, '\0');
   }
 }

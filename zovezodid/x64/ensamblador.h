@@ -298,7 +298,7 @@ class Ensamblador {
     int64_t fin;     // position just past the rel32 field
     uint32_t local;
     size_t offset;   // of the field in pendiente_ while it is held here
-    int64_t parte;   // index of the field's part once appended, else -1
+    bool volcado;    // appended to the buffer (its field at fin - 4)
   };
   void volcar();
 

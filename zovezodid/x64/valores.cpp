@@ -1,5 +1,7 @@
 #include "zovezodid/x64/valores.h"
 
+#include <algorithm>
+
 #include "zovezodid/pcode/opcodes.h"
 #include "zovezodid/x64/codificadores.h"
 
@@ -13,13 +15,33 @@ std::string registro_literal(std::string_view texto) {
 }
 
 void x64_push_constante(BufferCodigo& buffer, int64_t tipo, int64_t carga) {
-  x64_emitir(buffer, "\x48\xB8" + bytes_le64(carga) + "\xBA" + bytes_le32(tipo) + "\x52\x50");
+  // mov rax,carga; mov edx,tipo; push rdx; push rax
+  char b[17] = {'\x48', '\xB8'};
+  escribir_le64(b + 2, carga);
+  b[10] = '\xBA';
+  escribir_le32(b + 11, tipo);
+  b[15] = '\x52';
+  b[16] = '\x50';
+  x64_emitir(buffer, std::string_view(b, sizeof b));
 }
 
 void x64_push_cadena(BufferCodigo& buffer, std::string_view texto) {
   x64_lea_rax(buffer, x64_dato(buffer, registro_literal(texto)));
-  x64_emitir(buffer, std::string("\xBA\x03\x00\x00\x00\x52\x50", 7));
+  x64_emitir(buffer, std::string_view("\xBA\x03\x00\x00\x00\x52\x50", 7));
 }
+
+namespace {
+
+// prefijo op modrm disp32: one access to a value's word at a displacement.
+char* acceso(char* p, char prefijo, char op, char modrm, int64_t desp) {
+  p[0] = prefijo;
+  p[1] = op;
+  p[2] = modrm;
+  escribir_le32(p + 3, desp);
+  return p + 7;
+}
+
+}  // namespace
 
 void x64_variable(BufferCodigo& buffer, int64_t opcode, int64_t k) {
   const bool local = opcode == LOAD_LOCAL || opcode == STORE_LOCAL;
@@ -27,13 +49,19 @@ void x64_variable(BufferCodigo& buffer, int64_t opcode, int64_t k) {
   const char prefijo = local ? '\x48' : '\x49';
   const char modrm_rax = local ? '\x85' : '\x87';
   const char modrm_rdx = local ? '\x95' : '\x97';
-  auto acceso = [&](char op, char modrm, int64_t desp) { return std::string{prefijo, op, modrm} + bytes_le32(desp); };
+  char b[23];
+  char* p = b;
   if (opcode == LOAD_LOCAL || opcode == LOAD_GLOBAL) {
-    x64_emitir(buffer, acceso('\x8B', modrm_rax, d) + acceso('\x8B', modrm_rdx, d + 8));
+    p = acceso(p, prefijo, '\x8B', modrm_rax, d);
+    p = acceso(p, prefijo, '\x8B', modrm_rdx, d + 8);
+    x64_emitir(buffer, std::string_view(b, static_cast<size_t>(p - b)));
     x64_push_valor(buffer);
   } else {
-    x64_emitir(buffer, "\x48\x8B\x04\x24\x48\x8B\x54\x24\x08" + acceso('\x89', modrm_rax, d) +
-                           acceso('\x89', modrm_rdx, d + 8));
+    constexpr std::string_view kCima("\x48\x8B\x04\x24\x48\x8B\x54\x24\x08");  // mov rax,[rsp]; mov rdx,[rsp+8]
+    p = std::copy(kCima.begin(), kCima.end(), p);
+    p = acceso(p, prefijo, '\x89', modrm_rax, d);
+    p = acceso(p, prefijo, '\x89', modrm_rdx, d + 8);
+    x64_emitir(buffer, std::string_view(b, static_cast<size_t>(p - b)));
   }
 }
 

@@ -77,5 +77,6 @@ TEST(EstructuraSockets4, PlantillaDeDireccionSoloCambiaEtiquetaEImportacion) {
   emitir_w18_direccion4(a, "w18b_conectar", "iat_connect");
   emitir_w18_direccion4(b, "w18c_vincular", "iat_bind");
   EXPECT_EQ(a.posicion, b.posicion);
-  EXPECT_EQ(a.partes, b.partes);
+  EXPECT_EQ(a.partes.size(), b.partes.size());
+  EXPECT_EQ(a.partes.bytes(), b.partes.bytes());
 }

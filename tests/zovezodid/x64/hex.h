@@ -41,9 +41,7 @@ inline std::string de_hex(std::string_view texto) {
 // The code appended so far, placeholders still zero.
 template <class B>
 std::string codigo(const B& buffer) {
-  std::string s;
-  for (const auto& p : buffer.partes) s += p;
-  return s;
+  return std::string(buffer.partes.bytes());
 }
 
 }  // namespace prueba
@@ -61,8 +59,8 @@ namespace prueba {
 // placeholder as [target], each label defined in the code as {name} before
 // the byte it names (labels at one position in name order).
 inline std::string vista(const zovezodid::BufferCodigo& b) {
-  std::map<size_t, std::string> parches;
-  for (const auto& p : b.parches) parches[p.indice_parte] = p.etiqueta;
+  std::map<int64_t, std::string> parches;  // by the position of the field
+  for (const auto& p : b.parches) parches[p.fin_campo - 4] = p.etiqueta;
   std::vector<std::pair<int64_t, std::string>> etiquetas;
   for (const auto& mapa : b.etiquetas) {
     for (const auto& [nombre, pos] : mapa) etiquetas.emplace_back(pos, nombre);
@@ -74,26 +72,22 @@ inline std::string vista(const zovezodid::BufferCodigo& b) {
     s += t;
   };
   size_t e = 0;
-  int64_t pos = 0;
   auto etiquetas_hasta = [&](int64_t p) {
     while (e < etiquetas.size() && etiquetas[e].first <= p) agregar("{" + etiquetas[e++].second + "}");
   };
-  for (size_t i = 0; i < b.partes.size(); ++i) {
-    const std::string& parte = b.partes[i];
-    auto parche = parches.find(i);
+  const std::string_view codigo = b.partes.bytes();
+  for (int64_t pos = 0; pos < static_cast<int64_t>(codigo.size());) {
+    etiquetas_hasta(pos);
+    auto parche = parches.find(pos);
     if (parche != parches.end()) {
-      etiquetas_hasta(pos);
       agregar("[" + parche->second + "]");
-      pos += static_cast<int64_t>(parte.size());
+      pos += 4;
       continue;
     }
-    for (char c : parte) {
-      etiquetas_hasta(pos);
-      agregar(hex(std::string_view(&c, 1)));
-      ++pos;
-    }
+    agregar(hex(codigo.substr(static_cast<size_t>(pos), 1)));
+    ++pos;
   }
-  etiquetas_hasta(pos);
+  etiquetas_hasta(static_cast<int64_t>(codigo.size()));
   return s;
 }
 

@@ -95,9 +95,8 @@ TEST_P(Buffer, Rel32EsDosPartesYUnParche) {
   BufferCodigo b = nuevo();
   x64_emitir(b, de_hex("90"));
   x64_rel32(b, de_hex("0F 84"), "destino");
-  ASSERT_EQ(b.partes.size(), 3u);
-  EXPECT_EQ(hex(b.partes[1]), "0F 84");
-  EXPECT_EQ(hex(b.partes[2]), "00 00 00 00");
+  EXPECT_EQ(b.partes.size(), 3u);
+  EXPECT_EQ(hex(b.partes.bytes()), "90 0F 84 00 00 00 00");
   ASSERT_EQ(b.parches.size(), 1u);
   EXPECT_EQ(b.parches[0].indice_parte, 2u);
   EXPECT_EQ(b.parches[0].fin_campo, 7);

@@ -228,7 +228,9 @@ std::vector<Grupo> grupos_de_la_tabla() {
   return grupos;
 }
 
-Grupo grupo(const std::string& descripcion, const std::string& texto, const std::function<void(BufferCodigo&)>& emitir) {
+// The code of `emitir`, cut where the label `hasta` is defined when given.
+Grupo grupo(const std::string& descripcion, const std::string& texto, const std::function<void(BufferCodigo&)>& emitir,
+            std::string_view hasta = {}) {
   Grupo g;
   g.descripcion = descripcion;
   std::istringstream lineas(texto);
@@ -239,6 +241,7 @@ Grupo grupo(const std::string& descripcion, const std::string& texto, const std:
   BufferCodigo b = nuevo_buffer_codigo_disperso();
   emitir(b);
   g.bytes = prueba::codigo(b);
+  if (!hasta.empty()) g.bytes.resize(static_cast<size_t>(tabla_buffer(b, tabla_etiquetas, hasta).at(hasta)));
   for (const ParcheRel32& p : b.parches) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
   return g;
 }
@@ -339,10 +342,8 @@ std::vector<Grupo> grupos_de_las_plantillas() {
   g.push_back(grupo("x64_aritmetica_real 13 (real path)",
                     "cmp qword ptr [rsp + 8], 5; {disp32} jne L; mov edi, 13; call L; =48 81 C4 20 00 00 00;"
                     "push rdx; push rax; {disp32} jmp L",
-                    [](BufferCodigo& b) {
-                      x64_aritmetica_real(b, 13, 1);
-                      b.partes.resize(8);  // up to the jmp to the end
-                    }));
+                    [](BufferCodigo& b) { x64_aritmetica_real(b, 13, 1); },
+                    "real:bin:1:otro"));  // up to the jmp to the end
   g.push_back(grupo("x64_negacion 15",
                     "cmp qword ptr [rsp + 8], 5; {disp32} jne L; call L; =48 81 C4 10 00 00 00; push rdx; push rax;"
                     "{disp32} jmp L; pop rax; pop rdx; cmp edx, 2; {disp32} jne L; neg rax; {disp32} jo L; push rdx; push rax",
