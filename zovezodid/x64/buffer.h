@@ -99,18 +99,26 @@ class ListaParches {
   const_iterator end() const { return registros().end(); }
 
   void agregar(size_t indice_parte, int64_t fin_campo, std::string_view etiqueta) {
-    anotar_pendiente(huella(etiqueta), static_cast<uint32_t>(referencias_.size()));
-    referencias_.push_back(Referencia{fin_campo, static_cast<uint32_t>(indice_parte),
-                                      static_cast<uint32_t>(nombres_.size()), static_cast<uint32_t>(etiqueta.size()),
-                                      kSinPista});
-    nombres_.agregar(etiqueta);
+    const uint64_t h = huella(etiqueta);
+    Pendiente& p = pendiente_para(h);
+    // The name of the last reference to the same label is written once.
+    uint32_t inicio;
+    if (p.huella == h && textos_iguales(this->etiqueta(referencias_[p.referencia]), etiqueta)) {
+      inicio = referencias_[p.referencia].inicio;
+    } else {
+      inicio = static_cast<uint32_t>(nombres_.size());
+      nombres_.agregar(etiqueta);
+    }
+    p = Pendiente{h, static_cast<uint32_t>(referencias_.size())};
+    referencias_.push_back(
+        Referencia{fin_campo, static_cast<uint32_t>(indice_parte), inicio, static_cast<uint32_t>(etiqueta.size()), kSinPista});
   }
   // The label `nombre` was entered as number `numero` of the register: the
   // recent references to it keep the number.
   void ligar(std::string_view nombre, uint32_t numero);
 
   const std::vector<Referencia, AsignadorBloques<Referencia>>& referencias() const { return referencias_; }
-  std::string_view etiqueta(const Referencia& r) const { return nombres_.bytes().substr(r.inicio, r.largo); }
+  std::string_view etiqueta(const Referencia& r) const { return std::string_view(nombres_.bytes().data() + r.inicio, r.largo); }
 
   // The length and a few bytes of a name, where local labels differ (their
   // last ones); never kLibre.
@@ -141,13 +149,12 @@ class ListaParches {
 
   // Two ways per set: a reference takes the way of the same huella, else a
   // free one, else the older one's.
-  void anotar_pendiente(uint64_t h, uint32_t referencia) {
+  Pendiente& pendiente_para(uint64_t h) {
     Pendiente* c = pendientes_[conjunto(h)];
-    Pendiente& p = c[0].huella == h || c[0].huella == kLibre ? c[0]
-                   : c[1].huella == h || c[1].huella == kLibre ? c[1]
-                   : c[0].referencia < c[1].referencia ? c[0]
+    return c[0].huella == h || c[0].huella == kLibre   ? c[0]
+           : c[1].huella == h || c[1].huella == kLibre ? c[1]
+           : c[0].referencia < c[1].referencia         ? c[0]
                                                        : c[1];
-    p = Pendiente{h, referencia};
   }
 
   const std::vector<ParcheRel32>& registros() const;
@@ -194,7 +201,9 @@ class EtiquetasBuffer {
   }
   RegistroEtiquetas& registro() { return registro_; }
   const RegistroEtiquetas& registro() const { return registro_; }
-  void reservar_registro(size_t n) { registro_.reserve(n); }
+  // Room in the register for n labels, of which about `locales` not
+  // instruction labels.
+  void reservar_registro(size_t n, size_t locales) { registro_.reserve(n, locales); }
 
  private:
   std::vector<MapaEtiquetas>& mapas() const;
