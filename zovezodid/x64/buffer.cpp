@@ -98,37 +98,6 @@ void rellenar_desde_mapas(BufferCodigo& buffer) {
 
 }  // namespace
 
-std::vector<MapaEtiquetas>& EtiquetasBuffer::mapas() const {
-  if (en_registro_) {
-    en_registro_ = false;
-    for (uint32_t i = 0; i < registro_.size(); ++i) {
-      const std::string_view nombre = registro_.nombre(i);
-      mapa_de(mapas_, disperso_, nombre).try_emplace(nombre, registro_.valor(i));
-    }
-    registro_ = RegistroEtiquetas();
-  }
-  return mapas_;
-}
-
-void ListaParches::ligar(std::string_view nombre, uint32_t numero) {
-  const uint64_t h = huella(nombre);
-  for (Pendiente& p : pendientes_[conjunto(h)]) {
-    if (p.huella != h) continue;
-    Referencia& r = referencias_[p.referencia];
-    if (!textos_iguales(etiqueta(r), nombre)) continue;
-    p.huella = kLibre;
-    r.pista = numero;
-  }
-}
-
-const std::vector<ParcheRel32>& ListaParches::registros() const {
-  while (registros_.size() < referencias_.size()) {
-    const Referencia& r = referencias_[registros_.size()];
-    registros_.push_back(ParcheRel32{r.indice_parte, r.fin_campo, std::string(etiqueta(r))});
-  }
-  return registros_;
-}
-
 BufferCodigo nuevo_buffer_codigo_disperso() {
   BufferCodigo b;
   b.etiquetas = EtiquetasBuffer(kCubetas, true);

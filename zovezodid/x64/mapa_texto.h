@@ -97,10 +97,8 @@ class MapaTexto {
     const size_t i = buscar(clave, hash(clave));
     return i == kNinguno ? end() : begin() + static_cast<std::ptrdiff_t>(i);
   }
-  const_iterator find(std::string_view clave) const { return find(clave, hash(clave)); }
-  // The same with the key's hash_texto already known.
-  const_iterator find(std::string_view clave, uint32_t h) const {
-    const size_t i = buscar(clave, h);
+  const_iterator find(std::string_view clave) const {
+    const size_t i = buscar(clave, hash(clave));
     return i == kNinguno ? end() : begin() + static_cast<std::ptrdiff_t>(i);
   }
   size_t count(std::string_view clave) const { return find(clave) == end() ? 0 : 1; }
@@ -131,12 +129,6 @@ class MapaTexto {
     return {i, nuevo};
   }
   V& operator[](std::string_view clave) { return try_emplace(clave, V{}).first->second; }
-
-  // Room for n entries without growing.
-  void reserve(size_t n) {
-    entradas_.reserve(n);
-    hashes_.reserve(n);
-  }
 
  private:
   static constexpr size_t kNinguno = static_cast<size_t>(-1);

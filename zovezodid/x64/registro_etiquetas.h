@@ -25,14 +25,17 @@ class RegistroEtiquetas {
   static constexpr uint32_t kMaximoIp = uint32_t{1} << 18;
 
   size_t size() const { return entradas_.size(); }
-  void reserve(size_t n) {
+  // Room for n names, of which about `indexados` not instruction labels.
+  void reserve(size_t n, size_t indexados) {
     entradas_.reserve(n);
     nombres_.reserve(16 * n);
-    const size_t tam = tamano_para(n);
+    const size_t tam = tamano_para(indexados);
     if (tam > controles_.size()) redistribuir(tam);
   }
 
-  std::string_view nombre(uint32_t i) const { return nombres_.bytes().substr(entradas_[i].inicio, entradas_[i].largo); }
+  std::string_view nombre(uint32_t i) const {
+    return std::string_view(nombres_.bytes().data() + entradas_[i].inicio, entradas_[i].largo);
+  }
   int64_t& valor(uint32_t i) { return entradas_[i].valor; }
   const int64_t& valor(uint32_t i) const { return entradas_[i].valor; }
 
@@ -57,13 +60,14 @@ class RegistroEtiquetas {
       por_ip_[k] = i + 1;
       return {i, true};
     }
-    if (5 * (entradas_.size() + 1) > 4 * controles_.size()) redistribuir(tamano_para(entradas_.size() + 1));
+    if (5 * (indexados_ + 1) > 4 * controles_.size()) redistribuir(tamano_para(indexados_ + 1));
     const uint32_t h = hash_texto(nombre);
     const size_t c = casilla(nombre, h);
     if (controles_[c] != 0) return {numeros_[c], false};
     const uint32_t i = anotar(nombre, valor);
     controles_[c] = control(h);
     numeros_[c] = i;
+    ++indexados_;
     return {i, true};
   }
 
@@ -141,6 +145,7 @@ class RegistroEtiquetas {
   std::vector<uint32_t> por_ip_;  // number + 1 of "ip:" k at k, 0 when absent
   std::vector<uint8_t, AsignadorBloques<uint8_t>> controles_;
   std::vector<uint32_t, AsignadorBloques<uint32_t>> numeros_;
+  size_t indexados_ = 0;  // names in the hash index
 };
 
 }  // namespace zovezodid

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/zovezodid/x64/hex.h"
 #include "zovezodid/x64/buffer.h"
@@ -213,6 +216,137 @@ TEST_P(Buffer, EtiquetaAusenteLaPrimeraEnOrdenDeCreacion) {
   x64_rel32(b, de_hex("E8"), "xreal_bin");
   x64_etiqueta(b, "bien");
   EXPECT_EXIT(x64_ensamblar(b), testing::ExitedWithCode(1), fallo("etiqueta ausente: xh_concat"));
+}
+
+TEST_P(Buffer, LaPrimeraReferenciaQueFallaSeaCualSeaSuFallo) {
+  // A reference to a label defined right after it, one to a label that
+  // does not exist and one too far, in both orders.
+  for (bool ausente_primero : {true, false}) {
+    BufferCodigo b = nuevo();
+    x64_rel32(b, de_hex("E9"), "cerca");
+    x64_etiqueta(b, "cerca");
+    if (ausente_primero) x64_rel32(b, de_hex("E8"), "falta");
+    x64_rel32(b, de_hex("E9"), "lejos");
+    if (!ausente_primero) x64_rel32(b, de_hex("E8"), "falta");
+    plantar_simbolo(b, "lejos", int64_t{1} << 40);
+    EXPECT_EXIT(x64_ensamblar(b), testing::ExitedWithCode(1),
+                fallo(ausente_primero ? "etiqueta ausente: falta" : "rel32 fuera de rango"));
+  }
+}
+
+TEST_P(Buffer, EtiquetasDeInstruccionSonNombresComoLosDemas) {
+  BufferCodigo b = nuevo();
+  // Written differently, so distinct labels; large numbers as well.
+  for (const char* e : {"ip:7", "ip:07", "ip:0", "ip:00", "ip:262144", "ip:4294967296", "ip:", "ip:-1", "ipx:7"}) {
+    x64_etiqueta(b, e);
+    x64_emitir(b, de_hex("90"));
+  }
+  EXPECT_EXIT(x64_etiqueta(b, "ip:7"), testing::ExitedWithCode(1), fallo("etiqueta duplicada: ip:7"));
+  EXPECT_EXIT(x64_etiqueta(b, "ip:262144"), testing::ExitedWithCode(1), fallo("etiqueta duplicada: ip:262144"));
+  plantar_simbolo(b, "ip:9", 100);
+  EXPECT_EXIT(x64_etiqueta(b, "ip:9"), testing::ExitedWithCode(1), fallo("etiqueta duplicada: ip:9"));
+  x64_rel32(b, de_hex("E9"), "ip:07");
+  x64_rel32(b, de_hex("E9"), "ip:7");
+  x64_rel32(b, de_hex("E9"), "ip:9");
+  x64_rel32(b, de_hex("E9"), "ip:4294967296");
+  EXPECT_EQ(hex(x64_ensamblar(b).substr(9)),
+            "E9 F3 FF FF FF "   // 1 - 14
+            "E9 ED FF FF FF "   // 0 - 19
+            "E9 4C 00 00 00 "   // 100 - 24
+            "E9 E8 FF FF FF");  // 5 - 29
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "ip:0").at("ip:0"), 2);
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "ip:00").at("ip:00"), 3);
+}
+
+TEST_P(Buffer, SimboloPlantadoSobreUnaEtiquetaYaReferida) {
+  BufferCodigo b = nuevo();
+  x64_rel32(b, de_hex("E9"), "x");
+  x64_etiqueta(b, "x");
+  plantar_simbolo(b, "x", 0x105);
+  EXPECT_EQ(hex(x64_ensamblar(b)), "E9 00 01 00 00");
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "x").at("x"), 0x105);
+}
+
+TEST_P(Buffer, ParchesLeidosComoRegistros) {
+  BufferCodigo b = nuevo();
+  const char* nombres[] = {"fatal", "cmp:3:flags", "fatal", "fatal", "xg_gc", "cmp:3:flags", "fatal"};
+  size_t partes_antes = 0;
+  std::vector<size_t> indices;
+  for (const char* n : nombres) {
+    x64_emitir(b, de_hex("90"));
+    partes_antes = b.partes.size();
+    x64_rel32(b, de_hex("0F 84"), n);
+    indices.push_back(partes_antes + 1);
+    if (std::string_view(n) == "cmp:3:flags" && indices.size() > 2) x64_etiqueta(b, n);
+  }
+  ASSERT_EQ(b.parches.size(), 7u);
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(b.parches[i].etiqueta, nombres[i]) << i;
+    EXPECT_EQ(b.parches[i].indice_parte, indices[i]) << i;
+    EXPECT_EQ(b.parches[i].fin_campo, static_cast<int64_t>(7 * (i + 1))) << i;
+  }
+  // More references after the records were read.
+  x64_rel32(b, de_hex("E8"), "fatal");
+  EXPECT_EQ(b.parches.size(), 8u);
+  EXPECT_EQ(b.parches.at(7).etiqueta, "fatal");
+  EXPECT_EQ(b.parches.at(7).fin_campo, 54);
+}
+
+// The same operations on a buffer whose label maps were looked at before
+// the first one (so that every operation works on the maps) and on a new
+// one give the same code and the same maps, entry by entry.
+TEST_P(Buffer, MismoResultadoConLasTablasVistasAntes) {
+  auto programa = [](BufferCodigo& b, int vistas_en) {
+    uint32_t s = 12345;
+    auto azar = [&s](uint32_t n) {
+      s = s * 1103515245u + 12345u;
+      return (s >> 16) % n;
+    };
+    std::vector<std::string> definidas;
+    for (int k = 0; k < 3000; ++k) {
+      if (k == vistas_en) (void)b.etiquetas.begin();
+      x64_etiqueta(b, "ip:" + std::to_string(k));
+      definidas.push_back("ip:" + std::to_string(k));
+      x64_emitir(b, std::string(azar(12), '\x90'));
+      switch (azar(6)) {
+        case 0: x64_rel32(b, de_hex("0F 82"), "fatal"); break;
+        case 1: {
+          const std::string l = "cmp:" + std::to_string(k) + ":escalar";
+          x64_rel32(b, de_hex("0F 85"), l);
+          x64_emitir(b, de_hex("48 39 C1"));
+          x64_etiqueta(b, l);
+          break;
+        }
+        case 2: x64_rel32(b, de_hex("E9"), "ip:" + std::to_string(azar(3000))); break;
+        case 3: x64_rel32(b, de_hex("E9"), definidas[azar(static_cast<uint32_t>(definidas.size()))]); break;
+        case 4: x64_rel32(b, de_hex("48 8D 05"), x64_dato(b, "d" + std::to_string(azar(40)))); break;
+        default: plantar_simbolo(b, "iat_" + std::to_string(azar(30)), 0x400000 + k); break;
+      }
+    }
+    x64_etiqueta(b, "fatal");
+    x64_emitir(b, de_hex("C3"));
+    for (int i = 0; i < 30; ++i) plantar_simbolo(b, "iat_" + std::to_string(i), 0x400100 + 8 * i);
+  };
+  auto tablas = [](const BufferCodigo& b) {
+    std::vector<std::vector<std::pair<std::string, int64_t>>> t;
+    for (const MapaEtiquetas& m : b.etiquetas) t.emplace_back(m.begin(), m.end());
+    return t;
+  };
+  BufferCodigo nueva = nuevo();
+  programa(nueva, -1);
+  const std::string codigo = x64_ensamblar(nueva);
+  for (int vistas_en : {0, 1500}) {
+    BufferCodigo vista = nuevo();
+    programa(vista, vistas_en);
+    EXPECT_EQ(x64_ensamblar(vista), codigo) << vistas_en;
+    EXPECT_EQ(tablas(vista), tablas(nueva)) << vistas_en;
+  }
+  // A copy assembles alike.
+  BufferCodigo original = nuevo();
+  programa(original, -1);
+  BufferCodigo copia = original;
+  EXPECT_EQ(x64_ensamblar(copia), codigo);
+  EXPECT_EQ(x64_ensamblar(original), codigo);
 }
 
 TEST(FallarBackend, Mensaje) {

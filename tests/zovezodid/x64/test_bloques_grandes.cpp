@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zovezodid/x64/bloques_grandes.h"
+#include "zovezodid/x64/tira_bytes.h"
+
+using namespace zovezodid;
+
+TEST(BloquesGrandes, PequenosYGrandesSeEscribenEnteros) {
+  for (size_t n : {size_t{1}, size_t{4096}, kBloqueGrande - 1, kBloqueGrande, size_t{3} << 20, (size_t{4} << 20) + 1}) {
+    auto* p = static_cast<unsigned char*>(pedir_bloque(n));
+    for (size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(i * 7);
+    bool bien = true;
+    for (size_t i = 0; i < n; ++i) bien = bien && p[i] == static_cast<unsigned char>(i * 7);
+    EXPECT_TRUE(bien) << n;
+#if defined(__linux__)
+    if (n >= kBloqueGrande) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (uintptr_t{2} << 20), 0u) << n;
+    }
+#endif
+    soltar_bloque(p, n);
+  }
+}
+
+TEST(BloquesGrandes, VectorSobreBloques) {
+  std::vector<uint64_t, AsignadorBloques<uint64_t>> v;
+  for (uint64_t i = 0; i < 400000; ++i) v.push_back(i * i);
+  bool bien = true;
+  for (uint64_t i = 0; i < v.size(); ++i) bien = bien && v[i] == i * i;
+  EXPECT_TRUE(bien);
+  auto copia = v;
+  EXPECT_EQ(copia, v);
+}
+
+TEST(BloquesGrandes, BloqueBytesCreceSinPerderLoEscrito) {
+  BloqueBytes b;
+  EXPECT_EQ(b.size(), 0u);
+  b.resize(10);
+  std::memcpy(b.data(), "0123456789", 10);
+  b.resize(size_t{3} << 20);  // moved to a larger block
+  EXPECT_EQ(std::string(b.data(), 10), "0123456789");
+  std::memset(b.data() + 10, 'x', b.size() - 10);
+  BloqueBytes copia = b;
+  EXPECT_EQ(copia.size(), b.size());
+  EXPECT_EQ(std::memcmp(copia.data(), b.data(), b.size()), 0);
+  BloqueBytes movido = std::move(copia);
+  EXPECT_EQ(movido.size(), b.size());
+  EXPECT_EQ(copia.size(), 0u);
+  copia = movido;
+  EXPECT_EQ(std::memcmp(copia.data(), b.data(), b.size()), 0);
+  b = BloqueBytes();
+  EXPECT_EQ(b.size(), 0u);
+}
+
+TEST(TiraBytes, AgregadosCortosYLargosEnOrden) {
+  TiraBytes s;
+  TiraBytesGrande g;
+  std::string esperado;
+  for (int k = 0; k < 200000; ++k) {
+    const std::string trozo(static_cast<size_t>(k % 23), static_cast<char>('a' + k % 26));
+    s.agregar(trozo);
+    g.agregar(trozo);
+    esperado += trozo;
+  }
+  EXPECT_EQ(s.bytes(), esperado);
+  EXPECT_EQ(g.bytes(), esperado);
+  EXPECT_EQ(s.tomar(), esperado);
+  EXPECT_EQ(s.size(), 0u);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zovezodid/x64/mapa_texto.h"
+#include "zovezodid/x64/registro_etiquetas.h"
+
+namespace zovezodid {
+
+// Label name -> position (counted from the first code byte).
+using MapaEtiquetas = MapaTexto<int64_t>;
+
+// The label table: one map (plain form) or 256 (hashed form), seen as a
+// list of maps. Labels and symbols that the buffer's own operations write
+// are kept at first in a register (registro_etiquetas.h), with nothing
+// allocated per name; the first look at the maps (any access through this
+// list or tabla_buffer) fills them from the register, in the same order and
+// with the same values, and from then on every operation works on the maps.
+class EtiquetasBuffer {
+ public:
+  using iterator = std::vector<MapaEtiquetas>::iterator;
+  using const_iterator = std::vector<MapaEtiquetas>::const_iterator;
+
+  EtiquetasBuffer() = default;
+  // n maps; hashed: the register fills them through cubeta_buffer.
+  EtiquetasBuffer(size_t n, bool disperso) : mapas_(n), disperso_(disperso) {}
+
+  size_t size() const { return mapas_.size(); }
+  bool empty() const { return mapas_.empty(); }
+  MapaEtiquetas& operator[](size_t i) { return mapas()[i]; }
+  const MapaEtiquetas& operator[](size_t i) const { return mapas()[i]; }
+  MapaEtiquetas& front() { return mapas().front(); }
+  const MapaEtiquetas& front() const { return mapas().front(); }
+  MapaEtiquetas* data() { return mapas().data(); }
+  const MapaEtiquetas* data() const { return mapas().data(); }
+  iterator begin() { return mapas().begin(); }
+  iterator end() { return mapas().end(); }
+  const_iterator begin() const { return mapas().begin(); }
+  const_iterator end() const { return mapas().end(); }
+
+  // Whether the labels are still in the register, for a buffer of the form
+  // `disperso`; otherwise the register is first moved into the maps.
+  bool en_registro(bool disperso) {
+    if (en_registro_ && disperso != disperso_) mapas();
+    return en_registro_;
+  }
+  RegistroEtiquetas& registro() { return registro_; }
+  const RegistroEtiquetas& registro() const { return registro_; }
+  // Room in the register for n labels, of which about `locales` not
+  // instruction labels.
+  void reservar_registro(size_t n, size_t locales) { registro_.reserve(n, locales); }
+
+ private:
+  std::vector<MapaEtiquetas>& mapas() const;
+
+  mutable std::vector<MapaEtiquetas> mapas_;
+  mutable RegistroEtiquetas registro_;
+  mutable bool en_registro_ = true;
+  bool disperso_ = false;
+};
+
+}  // namespace zovezodid
