@@ -31,8 +31,8 @@ void copiar_catalogo(std::string_view plataforma, const std::string& directorio)
     std::filesystem::copy_file(ruta_de_prueba(plataforma, e.nombre), directorio + e.nombre);
 }
 
-#define REQUIERE_CATALOGO_DE_PRUEBA()                                          \
-  if (herramientas_de_prueba().empty())                                        \
+#define REQUIERE_CATALOGO_DE_PRUEBA()   \
+  if (herramientas_de_prueba().empty()) \
   GTEST_SKIP() << "a build with a release manifest has no stand-in files"
 
 }  // namespace

@@ -86,14 +86,14 @@ TEST_F(Copia, NadaSeCreaSiNoSeAbreElOrigenOSeCreaElDestino) {
     std::string origen, destino;
     int64_t codigo;
   } casos[] = {
-      {origen_, destino_, -17},                  // the destination exists
-      {origen_, origen_, -17},                   // onto itself
-      {origen_, dir_ / "enlace", -17},           // a link, even a broken one, exists
-      {origen_, dir_ / "falta/x", -2},           // the parent is missing
-      {dir_ / "falta", dir_ / "nuevo", -2},      // the source is missing
-      {dir, dir_ / "nuevo", -50},                // a directory
-      {dir_ / "fifo", dir_ / "nuevo", -50},      // a FIFO, refused without blocking
-      {"/dev/null", dir_ / "nuevo", -50},        // a device
+      {origen_, destino_, -17},              // the destination exists
+      {origen_, origen_, -17},               // onto itself
+      {origen_, dir_ / "enlace", -17},       // a link, even a broken one, exists
+      {origen_, dir_ / "falta/x", -2},       // the parent is missing
+      {dir_ / "falta", dir_ / "nuevo", -2},  // the source is missing
+      {dir, dir_ / "nuevo", -50},            // a directory
+      {dir_ / "fifo", dir_ / "nuevo", -50},  // a FIFO, refused without blocking
+      {"/dev/null", dir_ / "nuevo", -50},    // a device
   };
   size_t abiertos = descriptores_del_proceso();
   for (const auto& c : casos) {
