@@ -11,6 +11,7 @@
 #include "tests/herramientas/herramientas_de_prueba.h"
 #include "tests/servicios/directorio_temporal.h"
 #include "tests/servicios/sistema_que_anota.h"
+#include "tests/servicios/valor_de_prueba.h"
 
 using namespace servicios;
 
@@ -123,16 +124,16 @@ TEST_F(Preparacion, RechazosSinTocarElDisco) {
   windows.plataforma = "windows-x86_64";
   struct {
     const Herramientas& h;
-    ValorTexto destino;
+    ValorDePrueba destino;
   } casos[] = {
       {con_error, dir_ / "e"}, {h_, "/"},        {h_, "relativo/e"}, {h_, dir_ / "a/../e"},
       {h_, std::nullopt},      {windows, "C:/"}, {windows, "c:\\"},  {windows, dir_ / "e"},
   };
   for (const auto& c : casos) {
     so_.notas.clear();
-    CopiaHerramientas r = preparar_herramientas(c.h, c.destino);
+    CopiaHerramientas r = preparar_herramientas(c.h, valor(c.destino));
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.codigo, -22) << c.destino.value_or("<no es texto>");
+    EXPECT_EQ(r.codigo, -22) << mostrar(c.destino);
     EXPECT_EQ(r.archivo, "");
     EXPECT_TRUE(so_.notas.empty());
   }
