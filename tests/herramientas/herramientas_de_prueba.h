@@ -28,9 +28,10 @@ struct SistemaDePlataforma {
 };
 SistemaDePlataforma sistema_de(std::string_view plataforma);
 
-// Lays out under the existing directory `raiz` (ending with "/") the tool
-// directory of the platform with its catalogued stand-ins and the publisher
-// at bin/publicadores-n3/<platform>/, with the modes an installation gives
-// them on Linux (directories 0700, files 0500). False when a stand-in is
-// missing, as in a build with a release manifest.
+// Lays out under the existing directory `raiz` the tool directory of the
+// platform with its catalogued stand-ins and the publisher at
+// bin/publicadores-n3/<platform>/, with the modes an installation gives them
+// on Linux (directories 0700, files 0500). For Windows `raiz` is the real
+// directory that stands for a drive root. False when a stand-in is missing,
+// as in a build with a release manifest.
 bool montar_instalacion(const std::string& raiz, std::string_view plataforma);

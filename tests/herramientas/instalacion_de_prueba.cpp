@@ -5,6 +5,7 @@
 
 #include "servicios/catalogo.h"
 #include "servicios/instalacion.h"
+#include "servicios/plataforma.h"
 #include "tests/herramientas/herramientas_de_prueba.h"
 
 std::string_view ruta_de_prueba(std::string_view plataforma, std::string_view archivo) {
@@ -42,18 +43,20 @@ bool copiar(std::string_view origen, const std::string& destino) {
 }  // namespace
 
 bool montar_instalacion(const std::string& raiz, std::string_view plataforma) {
+  // The layout below the root, resolved under a root of the platform's form.
   SistemaDePlataforma s = sistema_de(plataforma);
-  servicios::Herramientas h = servicios::resolver_herramientas(raiz, s.sistema, s.maquina);
-  if (!h.error.empty() ||
-      !crear_directorios(h.raiz, std::string_view(h.directorio).substr(h.raiz.size())))
-    return false;
+  bool windows = servicios::es_windows(plataforma);
+  servicios::Herramientas h =
+      servicios::resolver_herramientas(windows ? "C:/" : "/", s.sistema, s.maquina);
+  std::string r = raiz.back() == '/' ? raiz : raiz + "/";
+  std::string herramientas = h.directorio.substr(h.raiz.size());
+  if (!h.error.empty() || !crear_directorios(r, herramientas)) return false;
   for (const auto& entrada : h.archivos)
-    if (!copiar(ruta_de_prueba(plataforma, entrada.nombre), h.directorio + entrada.nombre))
+    if (!copiar(ruta_de_prueba(plataforma, entrada.nombre), r + herramientas + entrada.nombre))
       return false;
-  std::string relativo =
+  std::string publicadores =
       std::string(servicios::kDirectorioPublicadores) + std::string(plataforma) + "/";
-  std::string publicadores = h.raiz + relativo;
   std::string publicador = servicios::nombre_publicador(plataforma);
-  return crear_directorios(h.raiz, relativo) &&
-         copiar(ruta_de_prueba(plataforma, publicador), publicadores + publicador);
+  return crear_directorios(r, publicadores) &&
+         copiar(ruta_de_prueba(plataforma, publicador), r + publicadores + publicador);
 }

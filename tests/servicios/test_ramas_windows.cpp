@@ -1,0 +1,114 @@
+// The Windows branches of staging, reservations, clean-up and the
+// installation checks, run on real files through a layer that answers as
+// the Windows build does: no mode is ever set or tested there.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "servicios/copia.h"
+#include "servicios/instalacion.h"
+#include "servicios/limpieza.h"
+#include "servicios/preparacion.h"
+#include "servicios/reservas.h"
+#include "servicios/sistema_linux.h"
+#include "tests/herramientas/herramientas_de_prueba.h"
+#include "tests/servicios/directorio_temporal.h"
+#include "tests/servicios/sistema_como_windows.h"
+
+using namespace servicios;
+
+namespace {
+
+class RamasWindows : public testing::Test {
+ protected:
+  // A real directory under C:/, with mode bits that Linux would refuse.
+  std::string directorio(const std::string& relativo) {
+    std::filesystem::create_directories(unidad_ / relativo);
+    ::chmod((unidad_ / relativo).c_str(), 0755);
+    return "C:/" + relativo;
+  }
+
+  DirectorioTemporal unidad_;
+  SistemaLinux linux_;
+  SistemaComoWindows so_{linux_, unidad_.ruta()};
+  SistemaEnUso en_uso_{so_};
+};
+
+}  // namespace
+
+TEST_F(RamasWindows, ReservaSinModosYNombresOcupados) {
+  std::string base = directorio("base") + "/";
+  EXPECT_EQ(validar_directorio_privado("c:\\base", true), 0);
+  directorio("base/" + nombre_reserva(7, 12, 0));
+  escribir_archivo(unidad_ / ("base/" + nombre_reserva(7, 12, 1)), "");
+  Reserva r = crear_reserva_en(base, ".exe", 7, 12);
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_EQ(r.directorio, base + "quivrena-7-12-2/");
+  EXPECT_EQ(r.intentos, 3);
+  EXPECT_EQ(so_.llamadas(Operacion::w110n_permisos_ruta), 0);
+  EXPECT_EQ(liberar_reserva(r, ".exe"), 0);
+  EXPECT_EQ(liberar_reserva(r, ".exe"), -22);
+
+  for (int i = 2; i < 16; ++i) directorio("base/" + nombre_reserva(7, 12, i));
+  r = crear_reserva_en(base, ".exe", 7, 12);
+  EXPECT_EQ(r.codigo, -183);
+  EXPECT_EQ(r.intentos, 16);
+
+  r = crear_reserva(base);
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_EQ(r.directorio.substr(r.directorio.size() - 3), "-0/");
+}
+
+TEST_F(RamasWindows, CopiaPrivadaFallaPorElModo) {
+  directorio("d");
+  escribir_archivo(unidad_ / "d/origen", "datos");
+  ResultadoCopia r = copiar_archivo("C:/d/origen", "C:/d/destino", true);
+  EXPECT_TRUE(r.creado);
+  EXPECT_EQ(r.codigo, -50);
+  EXPECT_EQ(leer_archivo(unidad_ / "d/destino"), "");
+  r = copiar_archivo("C:/d/origen", "C:/d/destino", false);
+  EXPECT_FALSE(r.creado);
+  EXPECT_EQ(r.codigo, -80);
+}
+
+TEST_F(RamasWindows, PreparaYVerificaSinModos) {
+  if (herramientas_de_prueba().empty())
+    GTEST_SKIP() << "no stand-in files under a release manifest";
+  directorio("raiz");
+  ASSERT_TRUE(montar_instalacion(unidad_ / "raiz", "windows-x86_64"));
+  ResultadoInstalacion v = verificar_instalacion("C:\\raiz");
+  EXPECT_EQ(v.etapa, "completo");
+  EXPECT_EQ(v.codigo, 0);
+
+  Herramientas h = resolver_herramientas("C:/raiz", "Windows", "x86_64");
+  directorio("reserva");
+  CopiaHerramientas c = preparar_herramientas(h, "C:\\reserva\\herramientas");
+  EXPECT_TRUE(c.ok);
+  EXPECT_EQ(c.directorio, "C:/reserva/herramientas/");
+  EXPECT_EQ(c.nombres.size(), 6u);
+  EXPECT_EQ(so_.llamadas(Operacion::w110n_permisos_ruta), 0);
+  EXPECT_EQ(preparar_herramientas(h, "C:/reserva/herramientas").codigo, -183);
+  EXPECT_EQ(eliminar_copias(c.directorio, c.nombres), 0);
+
+  // The publisher's mode is not looked at; a wrong one is still refused.
+  std::string publicador = unidad_ / "raiz/bin/publicadores-n3/windows-x86_64/publicador.exe";
+  ::chmod(publicador.c_str(), 0644);
+  EXPECT_EQ(verificar_instalacion("C:/raiz/").etapa, "completo");
+  escribir_archivo(publicador, "otro");
+  v = verificar_instalacion("C:/raiz/");
+  EXPECT_EQ(v.etapa, "publicador");
+  EXPECT_EQ(v.codigo, -1);
+  EXPECT_EQ(v.archivo, "publicador.exe");
+}
+
+TEST_F(RamasWindows, LimpiezaConElProgramaDeWindows) {
+  directorio("trabajo");
+  for (std::string n : {"programa.zpc", "programa.exe", "zovezodid.log"})
+    escribir_archivo(unidad_ / ("trabajo/" + n), "");
+  ResultadoLimpieza r = limpiar_trabajo("C:/trabajo/", "terminado", ".exe");
+  EXPECT_EQ(r.codigo, 0);
+  EXPECT_EQ(r.eliminados, 3);
+  EXPECT_FALSE(std::filesystem::exists(unidad_ / "trabajo"));
+}
