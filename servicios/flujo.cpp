@@ -1,0 +1,16 @@
+#include "servicios/flujo.h"
+
+namespace servicios {
+
+ControlFlujo resultado_control(std::string_view etapa, int64_t codigo) {
+  ControlFlujo control;
+  control.etapa = std::string(etapa);
+  control.codigo = codigo;
+  return control;
+}
+
+bool proceso_en_espera(const std::optional<ResultadoProceso>& proceso) {
+  return proceso && proceso->etapa == "esperar";
+}
+
+}  // namespace servicios

@@ -1,0 +1,36 @@
+#pragma once
+
+// One whole run of the tool chain and its final clean-up.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "servicios/procesos.h"
+#include "servicios/sistema_operativo.h"
+#include "servicios/valor_texto.h"
+
+namespace servicios {
+
+// The outcome of a run.
+struct ControlFlujo {
+  std::string etapa;         // the step reached or failed
+  int64_t codigo = 0;        // 0, a negative code, or a child's exit status
+  bool publicado = false;    // the publisher ended with 0
+  std::string salida;        // the published output when `publicado`
+  int64_t limpieza = 0;      // 0, -16 (nothing removed), or the first clean-up failure
+  std::string directorio;    // the run's reservation while it still exists
+  std::string publicacion;   // the publication's reservation when it was left behind
+  std::optional<ResultadoProceso> proceso;  // the child that decided `etapa` and `codigo`
+
+  bool operator==(const ControlFlujo&) const = default;
+};
+
+ControlFlujo resultado_control(std::string_view etapa, int64_t codigo);
+
+// True for a child record whose wait failed: the child may still run.
+bool proceso_en_espera(const std::optional<ResultadoProceso>& proceso);
+
+}  // namespace servicios
