@@ -10,6 +10,7 @@
 #include "servicios/reservas.h"
 #include "servicios/sistema_con_fallos.h"
 #include "tests/herramientas/control_herramientas.h"
+#include "tests/herramientas/herramientas_de_prueba.h"
 #include "tests/servicios/directorio_temporal.h"
 
 using namespace servicios;
@@ -36,7 +37,8 @@ ResultadoPublicacion con(std::string_view etapa, int64_t codigo, int64_t limpiez
 // directory, an artefact and a destination directory.
 class Publicacion : public testing::Test {
  protected:
-  Publicacion() {
+  void SetUp() override {
+    if (herramientas_de_prueba().empty()) GTEST_SKIP() << "no test catalogue in this build";
     fs::create_directories(raiz_ + "linux-x86_64");
     fs::copy_file(PUBLICADOR_PRUEBA, raiz_ + "linux-x86_64/publicador.elf");
     fs::create_directory(pub_);
