@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,22 +9,16 @@
 #include "servicios/configuracion.h"
 #include "servicios/flujo.h"
 #include "servicios/sistema_con_fallos.h"
-#include "tests/comun/constructor_modulo.h"
+#include "tests/comun/proceso.h"
 #include "tests/herramientas/control_herramientas.h"
 #include "tests/herramientas/herramientas_de_prueba.h"
 #include "tests/servicios/directorio_temporal.h"
 
 using namespace servicios;
+using zovezodid::prueba::nombres_en;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> nombres(const std::string& d) {
-  std::vector<std::string> n;
-  for (const auto& e : fs::directory_iterator(d)) n.push_back(e.path().filename());
-  std::sort(n.begin(), n.end());
-  return n;
-}
 
 const std::vector<std::string> kCuatroHerramientas = {"compilador.elf", "verificar.elf",
                                                       "zovezodid-arm.elf", "zovezodid.elf"};
@@ -44,15 +37,7 @@ class Flujo : public testing::Test {
       ::chmod(d.c_str(), 0700);
     }
     ASSERT_TRUE(montar_instalacion(raiz_, "linux-x86_64"));
-    escribir_archivo(fuente_, zovezodid::prueba::desde_texto(R"(
-      cadena "hola desde la tuberia"
-      principal 0
-        PUSH_CONST 0
-        CALL_NATIVE 0 1
-        POP
-        PUSH_NULO
-        RET
-    )").bytes());
+    escribir_archivo(fuente_, prueba::fuente_que_saluda());
   }
 
   ControlFlujo correr(std::string_view accion, ValorTexto salida = "",
@@ -62,7 +47,7 @@ class Flujo : public testing::Test {
 
   // The one reservation left in the work base.
   std::string reserva() const {
-    auto n = nombres(trabajo_);
+    auto n = nombres_en(trabajo_);
     return n.size() == 1 ? trabajo_ + n[0] + "/" : "";
   }
 
@@ -79,7 +64,7 @@ class Flujo : public testing::Test {
 
 TEST_F(Flujo, VerificarYCompilar) {
   EXPECT_EQ(correr("verificar"), resultado_control("completo", 0));
-  EXPECT_TRUE(nombres(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
 
   ControlFlujo c = correr("compilar", salida_);
   ASSERT_TRUE(c.proceso);
@@ -89,8 +74,8 @@ TEST_F(Flujo, VerificarYCompilar) {
   esperado.proceso = resultado_proceso("terminado", c.proceso->pid, 0);
   EXPECT_EQ(c, esperado);
   EXPECT_EQ(leer_archivo(salida_), leer_archivo(fuente_));
-  EXPECT_TRUE(nombres(trabajo_).empty());
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   EXPECT_EQ(bits_de(salida_), 0600u);
 }
 
@@ -102,7 +87,7 @@ TEST_F(Flujo, ConstruirConElNativizadorReal) {
   EXPECT_EQ(c.limpieza, 0);
   EXPECT_EQ(leer_archivo(exe).substr(0, 2), "MZ");
   EXPECT_EQ(bits_de(exe), 0700u);
-  EXPECT_TRUE(nombres(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
   auto traza = control_.traza();
   ASSERT_EQ(traza.size(), 3u);
   EXPECT_EQ(traza[2].substr(0, 15), "publicador.elf|");
@@ -117,7 +102,7 @@ TEST_F(Flujo, EjecutarArrancaElProgramaConstruido) {
   EXPECT_EQ(c.codigo, c.proceso->codigo);
   EXPECT_EQ(c.limpieza, 0);
   EXPECT_EQ(c.directorio, "");
-  EXPECT_TRUE(nombres(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
 }
 
 TEST_F(Flujo, HerramientasQueFallan) {
@@ -127,7 +112,7 @@ TEST_F(Flujo, HerramientasQueFallan) {
   EXPECT_EQ(c.codigo, 1);
   EXPECT_FALSE(c.publicado);
   EXPECT_EQ(c.limpieza, 0);
-  EXPECT_TRUE(nombres(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
   EXPECT_FALSE(fs::exists(salida_));
   control_.ordenar("compilador.elf", "");
 
@@ -139,8 +124,8 @@ TEST_F(Flujo, HerramientasQueFallan) {
   EXPECT_EQ(c.salida, "");
   EXPECT_EQ(c.limpieza, 0);
   EXPECT_EQ(c.publicacion, "");
-  EXPECT_TRUE(nombres(trabajo_).empty());
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
 }
 
 TEST_F(Flujo, UnArchivoDeMasEnElDirectorioDeTrabajo) {
@@ -151,8 +136,8 @@ TEST_F(Flujo, UnArchivoDeMasEnElDirectorioDeTrabajo) {
   EXPECT_EQ(c.limpieza, -22);
   std::string v = reserva();
   EXPECT_EQ(c.directorio, v);
-  EXPECT_EQ(nombres(v), (std::vector<std::string>{"trabajo"}));
-  EXPECT_EQ(nombres(v + "trabajo"), (std::vector<std::string>{"compilar.log", "notas.txt",
+  EXPECT_EQ(nombres_en(v), (std::vector<std::string>{"trabajo"}));
+  EXPECT_EQ(nombres_en(v + "trabajo"), (std::vector<std::string>{"compilar.log", "notas.txt",
                                                               "programa.zpc", "verificar.log"}));
 }
 
@@ -162,7 +147,7 @@ TEST_F(Flujo, HerramientaInstaladaAlterada) {
   escribir_archivo(verificador, "otro verificador");
   ControlFlujo esperado = resultado_control("preparar", -1);
   EXPECT_EQ(correr("verificar"), esperado);
-  EXPECT_TRUE(nombres(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
   EXPECT_TRUE(control_.traza().empty());
 }
 
@@ -175,10 +160,10 @@ TEST_F(Flujo, ElPublicadorDejaElContenido) {
   EXPECT_EQ(c.salida, salida_);
   EXPECT_EQ(c.limpieza, -39);
   ASSERT_FALSE(c.publicacion.empty());
-  EXPECT_EQ(nombres(c.publicacion), (std::vector<std::string>{"contenido.tmp"}));
+  EXPECT_EQ(nombres_en(c.publicacion), (std::vector<std::string>{"contenido.tmp"}));
   std::string v = reserva();
   EXPECT_EQ(c.directorio, v);
-  EXPECT_TRUE(nombres(v).empty());
+  EXPECT_TRUE(nombres_en(v).empty());
 }
 
 TEST_F(Flujo, EntradasRechazadas) {
@@ -197,12 +182,12 @@ TEST_F(Flujo, EntradasRechazadas) {
       {"fuente que no es .quir", ejecutar_flujo(raiz_, trabajo_, pub_, "compilar", dir_ / "a.txt", {}, salida_, {-1, -1, -1})},
   };
   for (const auto& c : casos) EXPECT_EQ(c.c, resultado_control("entrada", -22)) << c.nombre;
-  EXPECT_TRUE(nombres(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
   EXPECT_TRUE(control_.traza().empty());
 
   ::chmod(trabajo_.c_str(), 0755);
   EXPECT_EQ(correr("verificar"), resultado_control("reserva", -13));
-  EXPECT_TRUE(nombres(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
 }
 
 TEST_F(Flujo, EsperasFallidasNoQuitanNada) {
@@ -218,8 +203,8 @@ TEST_F(Flujo, EsperasFallidasNoQuitanNada) {
   EXPECT_EQ(c.limpieza, -16);
   std::string v = reserva();
   EXPECT_EQ(c.directorio, v);
-  EXPECT_EQ(nombres(v + "herramientas"), kCuatroHerramientas);
-  EXPECT_EQ(nombres(v + "trabajo"), kTrabajoCompleto);
+  EXPECT_EQ(nombres_en(v + "herramientas"), kCuatroHerramientas);
+  EXPECT_EQ(nombres_en(v + "trabajo"), kTrabajoCompleto);
   fs::remove_all(v);
 
   // The publisher.
@@ -232,11 +217,11 @@ TEST_F(Flujo, EsperasFallidasNoQuitanNada) {
   EXPECT_EQ(c.proceso->etapa, "esperar");
   EXPECT_EQ(c.limpieza, -16);
   ASSERT_FALSE(c.publicacion.empty());
-  EXPECT_EQ(nombres(c.publicacion), (std::vector<std::string>{"contenido.tmp", "publicador.elf"}));
+  EXPECT_EQ(nombres_en(c.publicacion), (std::vector<std::string>{"contenido.tmp", "publicador.elf"}));
   v = reserva();
   EXPECT_EQ(c.directorio, v);
-  EXPECT_EQ(nombres(v + "herramientas"), kCuatroHerramientas);
-  EXPECT_EQ(nombres(v + "trabajo"), (std::vector<std::string>{"compilar.log", "programa.zpc", "verificar.log"}));
+  EXPECT_EQ(nombres_en(v + "herramientas"), kCuatroHerramientas);
+  EXPECT_EQ(nombres_en(v + "trabajo"), (std::vector<std::string>{"compilar.log", "programa.zpc", "verificar.log"}));
   EXPECT_EQ(sistema_activo().w17b_esperar17(c.proceso->pid), 0);
 }
 
@@ -253,8 +238,8 @@ TEST_F(Flujo, FallosDeLaLimpiezaFinal) {
   EXPECT_EQ(c.limpieza, -5);
   std::string v = reserva();
   EXPECT_EQ(c.directorio, v);
-  EXPECT_EQ(nombres(v + "trabajo").size(), 3u);
-  EXPECT_EQ(nombres(v + "herramientas"), (std::vector<std::string>{"zovezodid-arm.elf"}));
+  EXPECT_EQ(nombres_en(v + "trabajo").size(), 3u);
+  EXPECT_EQ(nombres_en(v + "herramientas"), (std::vector<std::string>{"zovezodid-arm.elf"}));
   // Only the staging directory's removal was tried: the work directory's
   // clean-up stopped at its failing file, and nothing is released.
   EXPECT_EQ(so.llamadas(Operacion::w13_fs_24), 1);
@@ -267,7 +252,7 @@ TEST_F(Flujo, FallosDeLaLimpiezaFinal) {
   EXPECT_EQ(c.limpieza, -39);
   v = reserva();
   EXPECT_EQ(c.directorio, v);
-  EXPECT_TRUE(nombres(v).empty());
+  EXPECT_TRUE(nombres_en(v).empty());
 }
 
 TEST_F(Flujo, PlataformaNoSoportada) {
@@ -302,7 +287,7 @@ TEST_F(Flujo, EjecucionConfigurada) {
   ::chmod(trabajo_.c_str(), 0755);
   EXPECT_EQ(ejecutar_configurado(raiz_, trabajo_, {}, "verificar", fuente_, {}, "", {-1, -1, -1}),
             resultado_control("configuracion", -13));
-  EXPECT_TRUE(nombres(trabajo_).empty());
+  EXPECT_TRUE(nombres_en(trabajo_).empty());
   EXPECT_EQ(control_.traza().size(), 5u);  // compile, verify, publish; then compile, verify
 
   SistemaConFallos so(sistema_activo());

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "servicios/configuracion.h"
-#include "tests/comun/constructor_modulo.h"
 #include "tests/herramientas/control_herramientas.h"
 #include "tests/herramientas/herramientas_de_prueba.h"
 #include "tests/servicios/directorio_temporal.h"
@@ -25,15 +24,7 @@ TEST(FlujoWine, ConstruirPublicaUnEjecutableQueFunciona) {
   }
   ASSERT_TRUE(montar_instalacion(dir / "instalacion/", "linux-x86_64"));
   prueba::ControlHerramientas control(dir / "control");
-  escribir_archivo(dir / "hola.quir", zovezodid::prueba::desde_texto(R"(
-    cadena "hola desde la tuberia"
-    principal 0
-      PUSH_CONST 0
-      CALL_NATIVE 0 1
-      POP
-      PUSH_NULO
-      RET
-  )").bytes());
+  escribir_archivo(dir / "hola.quir", prueba::fuente_que_saluda());
 
   ControlFlujo c = ejecutar_configurado(dir / "instalacion", dir / "trabajo",
                                         {{dir / "salida", dir / "publicacion"}}, "construir",

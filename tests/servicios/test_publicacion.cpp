@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,21 +8,16 @@
 #include "servicios/publicacion.h"
 #include "servicios/reservas.h"
 #include "servicios/sistema_con_fallos.h"
+#include "tests/comun/proceso.h"
 #include "tests/herramientas/control_herramientas.h"
 #include "tests/herramientas/herramientas_de_prueba.h"
 #include "tests/servicios/directorio_temporal.h"
 
 using namespace servicios;
+using zovezodid::prueba::nombres_en;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> nombres(const std::string& d) {
-  std::vector<std::string> n;
-  for (const auto& e : fs::directory_iterator(d)) n.push_back(e.path().filename());
-  std::sort(n.begin(), n.end());
-  return n;
-}
 
 ResultadoPublicacion con(std::string_view etapa, int64_t codigo, int64_t limpieza = 0,
                          std::string directorio = "") {
@@ -75,7 +69,7 @@ TEST_F(Publicacion, ElPublicadorMueveElContenido) {
   esperado.proceso = resultado_proceso("terminado", r.proceso->pid, 0);
   EXPECT_EQ(r, esperado);
   EXPECT_EQ(leer_archivo(destino_), "modulo publicado");
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   ASSERT_EQ(control_.traza().size(), 1u);
   std::string traza = control_.traza()[0];
   std::string r_dir = traza.substr(15, traza.find("contenido.tmp") - 15);
@@ -107,13 +101,13 @@ TEST_F(Publicacion, RechazosSinCrearNada) {
   for (const auto& c : casos) EXPECT_EQ(c.r, c.esperado) << c.nombre;
   escribir_archivo(artefacto_, "");
   EXPECT_EQ(publicar(), con("origen", -22));
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   EXPECT_TRUE(control_.traza().empty());
   // A publication directory that is not private.
   escribir_archivo(artefacto_, "x");
   ::chmod(pub_.c_str(), 0755);
   EXPECT_EQ(publicar(), con("reserva", -13));
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
 }
 
 TEST_F(Publicacion, TamanoDelArtefacto) {
@@ -131,7 +125,7 @@ TEST_F(Publicacion, DestinoDentroDeLaReserva) {
   so.fallar(Operacion::w16a_monotonico, 12);
   EXPECT_EQ(publicar_artefacto(raiz_, pub_, artefacto_, reserva_con_reloj_12() + "a.zpc", "zpc"),
             con("entrada", -22));
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   // Only the exact bytes of R count.
   so.fallar(Operacion::w16a_monotonico, 12);
   std::string otra = reserva_con_reloj_12();
@@ -144,7 +138,7 @@ TEST_F(Publicacion, PublicadorDistinto) {
   fs::remove(raiz_ + "linux-x86_64/publicador.elf");
   fs::copy_file(COMPILADOR_PRUEBA, raiz_ + "linux-x86_64/publicador.elf");
   EXPECT_EQ(publicar(), con("publicador", -1));
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   EXPECT_TRUE(control_.traza().empty());
 }
 
@@ -156,7 +150,7 @@ TEST_F(Publicacion, LoQueDejaCadaPublicador) {
   EXPECT_FALSE(r.publicado);
   EXPECT_EQ(r.limpieza, 0);
   EXPECT_EQ(r.directorio, "");
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   EXPECT_FALSE(fs::exists(destino_));
 
   // Content left in R: the publication stands, R stays with the content.
@@ -167,7 +161,7 @@ TEST_F(Publicacion, LoQueDejaCadaPublicador) {
   EXPECT_TRUE(r.publicado);
   EXPECT_EQ(r.limpieza, -39);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_EQ(nombres(r.directorio), (std::vector<std::string>{"contenido.tmp"}));
+  EXPECT_EQ(nombres_en(r.directorio), (std::vector<std::string>{"contenido.tmp"}));
   fs::remove_all(r.directorio);
   fs::remove(destino_);
 
@@ -180,7 +174,7 @@ TEST_F(Publicacion, LoQueDejaCadaPublicador) {
   EXPECT_FALSE(r.publicado);
   EXPECT_EQ(r.limpieza, -2);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_TRUE(nombres(r.directorio).empty());
+  EXPECT_TRUE(nombres_en(r.directorio).empty());
   EXPECT_TRUE(fs::exists(destino_));
 }
 
@@ -211,7 +205,7 @@ TEST_F(Publicacion, FallosDelSistema) {
     EXPECT_EQ(r.codigo, c.codigo) << c.nombre;
     EXPECT_EQ(r.limpieza, 0) << c.nombre;
     EXPECT_EQ(r.directorio, "") << c.nombre;
-    EXPECT_TRUE(nombres(pub_).empty()) << c.nombre;
+    EXPECT_TRUE(nombres_en(pub_).empty()) << c.nombre;
     so.quitar_fallos();
   }
   EXPECT_TRUE(control_.traza().empty());
@@ -228,7 +222,7 @@ TEST_F(Publicacion, OrdenDeLaLimpiezaYEsperaFallida) {
   EXPECT_EQ(r.codigo, 3);
   EXPECT_EQ(r.limpieza, -1);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_EQ(nombres(r.directorio), (std::vector<std::string>{"contenido.tmp"}));
+  EXPECT_EQ(nombres_en(r.directorio), (std::vector<std::string>{"contenido.tmp"}));
   EXPECT_EQ(so.llamadas(Operacion::w13_fs_24), 0);
   fs::remove_all(r.directorio);
 
@@ -237,7 +231,7 @@ TEST_F(Publicacion, OrdenDeLaLimpiezaYEsperaFallida) {
   r = publicar();
   EXPECT_EQ(r.limpieza, -16);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_TRUE(nombres(r.directorio).empty());
+  EXPECT_TRUE(nombres_en(r.directorio).empty());
   fs::remove_all(r.directorio);
 
   // A failed wait: nothing is removed.
@@ -250,6 +244,6 @@ TEST_F(Publicacion, OrdenDeLaLimpiezaYEsperaFallida) {
   EXPECT_EQ(r.proceso->etapa, "esperar");
   EXPECT_EQ(r.limpieza, -16);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_EQ(nombres(r.directorio), (std::vector<std::string>{"contenido.tmp", "publicador.elf"}));
+  EXPECT_EQ(nombres_en(r.directorio), (std::vector<std::string>{"contenido.tmp", "publicador.elf"}));
   sistema_activo().w17b_esperar17(r.proceso->pid);
 }
