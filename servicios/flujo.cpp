@@ -1,6 +1,7 @@
 #include "servicios/flujo.h"
 
 #include "servicios/catalogo.h"
+#include "servicios/claves_ruta.h"
 #include "servicios/codigos.h"
 #include "servicios/limpieza.h"
 #include "servicios/plataforma.h"
@@ -68,10 +69,7 @@ ControlFlujo ejecutar_flujo(ValorTexto raiz, ValorTexto trabajo, ValorTexto publ
     // path key.
     if (destino.empty() || directorio_publicacion.empty() || destino == origen)
       return resultado_control("entrada", kEntradaInvalida);
-    const std::string clave = windows ? mayusculas_ascii(destino) : destino;
-    const std::string clave_base = windows ? mayusculas_ascii(base) : base;
-    if (clave.compare(0, clave_base.size(), clave_base) == 0)
-      return resultado_control("entrada", kEntradaInvalida);
+    if (ruta_bajo(destino, base, windows)) return resultado_control("entrada", kEntradaInvalida);
   } else if (salida != std::string_view()) {
     return resultado_control("entrada", kEntradaInvalida);
   }

@@ -255,6 +255,35 @@ TEST_F(Flujo, FallosDeLaLimpiezaFinal) {
   EXPECT_TRUE(nombres_en(v).empty());
 }
 
+TEST_F(Flujo, LoQueDejanUnaReservaYUnaPreparacionFallidas) {
+  SistemaConFallos so(sistema_activo());
+  SistemaEnUso en_uso(so);
+  // The new reservation cannot be made private, nor removed again.
+  so.fallar(Operacion::w110n_permisos_ruta, -1, 1);
+  so.fallar(Operacion::w13_fs_24, -39, 1);
+  ControlFlujo c = correr("verificar");
+  std::string v = reserva();
+  ControlFlujo esperado = resultado_control("reserva", -1);
+  esperado.limpieza = -39;
+  esperado.directorio = v;
+  EXPECT_EQ(c, esperado);
+  EXPECT_TRUE(nombres_en(v).empty());
+  fs::remove(v);
+
+  // The staging stops on a digest and cannot remove its copy: V stays.
+  std::string verificador = raiz_ + "bin/servicios-1.9.8/linux-x86_64/verificar.elf";
+  ::chmod(verificador.c_str(), 0700);
+  escribir_archivo(verificador, "otro verificador");
+  so.fallar(Operacion::w13_fs_23, -5, 1);
+  c = correr("verificar");
+  v = reserva();
+  esperado = resultado_control("preparar", -1);
+  esperado.limpieza = -5;
+  esperado.directorio = v;
+  EXPECT_EQ(c, esperado);
+  EXPECT_EQ(nombres_en(v + "herramientas"), (std::vector<std::string>{"verificar.elf"}));
+}
+
 TEST_F(Flujo, PlataformaNoSoportada) {
   SistemaConFallos so(sistema_activo());
   SistemaEnUso en_uso(so);

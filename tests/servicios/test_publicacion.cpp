@@ -134,6 +134,17 @@ TEST_F(Publicacion, DestinoDentroDeLaReserva) {
   EXPECT_EQ(publicar_artefacto(raiz_, pub_, artefacto_, otra + "a.zpc", "zpc").etapa, "completo");
 }
 
+TEST_F(Publicacion, UnaReservaFallidaQueNoSePudoQuitar) {
+  SistemaConFallos so(sistema_activo());
+  SistemaEnUso en_uso(so);
+  so.fallar(Operacion::w16a_monotonico, 12);
+  so.fallar(Operacion::w110n_permisos_ruta, -1);
+  so.fallar(Operacion::w13_fs_24, -39);
+  EXPECT_EQ(publicar(), con("reserva", -1, -39, reserva_con_reloj_12()));
+  EXPECT_TRUE(fs::is_directory(reserva_con_reloj_12()));
+  EXPECT_TRUE(control_.traza().empty());
+}
+
 TEST_F(Publicacion, PublicadorDistinto) {
   fs::remove(raiz_ + "linux-x86_64/publicador.elf");
   fs::copy_file(COMPILADOR_PRUEBA, raiz_ + "linux-x86_64/publicador.elf");
