@@ -4,11 +4,11 @@
 # stand-in may be a built program: $<TARGET_FILE:target>.
 set(_d ${CMAKE_CURRENT_LIST_DIR})
 set(ZV_CATALOGO_DE_PRUEBA
-  linux-x86_64   compilador.elf     ${_d}/linux-x86_64/compilador.elf
-  linux-x86_64   verificar.elf      ${_d}/linux-x86_64/verificar.elf
+  linux-x86_64   compilador.elf     $<TARGET_FILE:compilador_prueba>
+  linux-x86_64   verificar.elf      $<TARGET_FILE:verificar_prueba>
   linux-x86_64   zovezodid.elf      $<TARGET_FILE:zovezodid>
   linux-x86_64   zovezodid-arm.elf  ${_d}/linux-x86_64/zovezodid-arm.elf
-  linux-x86_64   publicador.elf     ${_d}/linux-x86_64/publicador.elf
+  linux-x86_64   publicador.elf     $<TARGET_FILE:publicador_prueba>
   linux-arm64    compilador.elf     ${_d}/linux-arm64/compilador.elf
   linux-arm64    verificar.elf      ${_d}/linux-arm64/verificar.elf
   linux-arm64    zovezodid.elf      ${_d}/linux-arm64/zovezodid.elf
