@@ -9,12 +9,6 @@ namespace instalador {
 
 namespace {
 
-// "/" under the Linux rules; a drive letter, ":" and "/" under the Windows
-// rules.
-bool es_raiz(std::string_view directorio, bool windows) {
-  return directorio == "/" || (windows && directorio.size() == 3);
-}
-
 bool digito_hex_minuscula(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 }  // namespace
@@ -23,7 +17,7 @@ std::optional<RutasInstalacion> normalizar_rutas(servicios::ValorTexto origen,
                                                  servicios::ValorTexto destino, bool windows) {
   RutasInstalacion r{servicios::validar_ruta(origen, windows, false),
                      servicios::validar_ruta(destino, windows, false)};
-  if (r.origen.empty() || r.destino.empty() || es_raiz(r.destino, windows) ||
+  if (r.origen.empty() || r.destino.empty() || servicios::es_raiz(r.destino, windows) ||
       r.destino.size() > kMaxRutaInstalacion || r.origen.size() > kMaxRutaInstalacion)
     return std::nullopt;
   return r;
@@ -39,7 +33,7 @@ bool es_huella_sha256(servicios::ValorTexto texto) {
 }
 
 std::string raiz_instalacion(std::string_view destino) {
-  return std::string(destino.substr(0, destino.size() - 1));
+  return std::string(servicios::sin_barra_final(destino));
 }
 
 std::string padre_instalacion(std::string_view destino) {
