@@ -64,6 +64,13 @@ TEST(VeltranoUso, CuatroArgumentosVacios) {
   esperar_fallo(veltrano({"", "", "", ""}), linea("rutas", -22));
 }
 
+// An argument that is not UTF-8 ends the run before anything, silently.
+TEST(VeltranoUso, ArgumentoQueNoEsUtf8) {
+  DirectorioTemporal d;
+  esperar_fallo(veltrano({d / "a\xFF", d / "b", "x", "y"}), "");
+  EXPECT_TRUE(std::filesystem::is_empty(d.ruta()));
+}
+
 // Each check: the arguments and the tree it meets, the line it gives, and
 // nothing on the disk changed.
 TEST_F(Veltrano, CadaComprobacionFallaSinTocarNada) {
