@@ -4,7 +4,7 @@
 
 #include "instalador/instalacion.h"
 #include "servicios/argumentos.h"
-#include "servicios/salida.h"
+#include "servicios/consola.h"
 
 namespace instalador {
 

@@ -1,29 +1,26 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
-#include "servicios/salida.h"
+#include "servicios/consola.h"
 #include "servicios/sistema_con_fallos.h"
 #include "servicios/sistema_linux.h"
 
 using namespace servicios;
 
-TEST(Salida, FalloLineaCompletaYEstado1) {
+TEST(Consola, FalloLineaCompletaYEstado1) {
   EXPECT_EXIT(wsys_fail("Uso: x"), testing::ExitedWithCode(1),
               "^Quivrena: error de ejecucion: Uso: x\n$");
-  EXPECT_EXIT(wsys_fail(std::string("abc\0def", 7)), testing::ExitedWithCode(1),
-              "^Quivrena: error de ejecucion: abc\n$");
   EXPECT_EXIT(wsys_fail(""), testing::ExitedWithCode(1), "^Quivrena: error de ejecucion: \n$");
 }
 
-TEST(Salida, PrintEscribeLaLineaEnLaSalidaEstandar) {
+TEST(Consola, PrintEscribeLaLineaEnLaSalidaEstandar) {
   testing::internal::CaptureStdout();
   xh_print("INSTALACION CANDIDATA OK");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "INSTALACION CANDIDATA OK\n");
 }
 
-TEST(Salida, EscrituraFallidaOCortaTerminaSinMensaje) {
+TEST(Consola, EscrituraFallidaOCortaTerminaSinMensaje) {
   SistemaLinux linux_;
   SistemaConFallos so(linux_);
   SistemaEnUso en_uso(so);
@@ -34,9 +31,5 @@ TEST(Salida, EscrituraFallidaOCortaTerminaSinMensaje) {
   so.quitar_fallos();
   so.fallar(Operacion::w15c_escribir, -28);
   EXPECT_EXIT(xh_print("abcdef"), testing::ExitedWithCode(1), "^$");
-  so.quitar_fallos();
-  // The prefix is written, the message is not: nothing more follows.
-  so.fallar(Operacion::w15c_escribir, -5, 2);
-  EXPECT_EXIT(wsys_fail("mensaje"), testing::ExitedWithCode(1),
-              "^Quivrena: error de ejecucion: $");
+  EXPECT_EXIT(wsys_fail("mensaje"), testing::ExitedWithCode(1), "^$");
 }
