@@ -24,11 +24,11 @@ std::string publicadores_de(std::string_view plataforma) {
 
 std::vector<std::string> lista_directorios(std::string_view herramientas,
                                            std::string_view plataforma) {
-  std::string tool(servicios::sin_barra_final(herramientas));
+  std::string directorio(servicios::sin_barra_final(herramientas));
   std::vector<std::string> lista = {
       std::string(kDirectorioBin),
-      directorio_de(tool),
-      tool,
+      directorio_de(directorio),
+      directorio,
       std::string(servicios::sin_barra_final(servicios::kDirectorioPublicadores)),
       publicadores_de(plataforma),
       directorio_de(kScriptRepl),

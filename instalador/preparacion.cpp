@@ -1,5 +1,7 @@
 #include "instalador/preparacion.h"
 
+#include <utility>
+
 #include "instalador/comprobaciones.h"
 #include "servicios/catalogo.h"
 #include "servicios/codigos.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "instalador/creacion.h"
 #include "instalador/instalacion.h"
 #include "instalador/principal.h"
 #include "servicios/sistema_con_fallos.h"
@@ -304,3 +305,22 @@ INSTANTIATE_TEST_SUITE_P(Instalador, FalloEnCadaLlamada, testing::ValuesIn(kInye
                          [](const testing::TestParamInfo<Inyeccion>& p) {
                            return std::string(p.param.nombre);
                          });
+
+// Under the Windows rules no mode is set: directories and copies keep what
+// the system gave them.
+TEST_F(Deshacer, ConLaBanderaDeWindowsNoSeCambiaNingunModo) {
+  std::vector<std::string> creados, copiados;
+  const std::string dir = e.padre + "/w";
+  EXPECT_EQ(crear_directorio_registrado(dir, creados, true), 0);
+  const std::string repl = e.origen + "/herramientas/repl.quir";
+  EXPECT_EQ(copiar_y_verificar(repl, dir + "/repl.quir", e.huella_repl, 0400, copiados, true), 0);
+  EXPECT_EQ(copiar_y_verificar(repl, dir + "/otro", std::string(64, 'a'), 0400, copiados, true),
+            -1);
+  EXPECT_EQ(so.llamadas(Operacion::w110n_permisos_ruta), 0);
+  EXPECT_EQ(creados, std::vector<std::string>{dir});
+  EXPECT_EQ(copiados, (std::vector<std::string>{dir + "/repl.quir", dir + "/otro"}));
+  EXPECT_EQ(bits_de(dir + "/repl.quir"), 0600u);  // as the layer creates files
+
+  EXPECT_EQ(deshacer_instalacion(copiados, creados), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(e.padre));
+}
