@@ -54,6 +54,18 @@ class SistemaDePrueba : public servicios::SistemaConFallos {
   }
 };
 
+// The REPL script of the release tree changes between its check and its
+// copy (its second opening).
+void cambiar_repl_antes_de_copiarlo(SistemaDePrueba& so, const Escenario& e) {
+  const std::string repl = e.origen + "/herramientas/repl.quir";
+  so.antes_de_abrir = [repl, veces = 0](const std::string& ruta, int64_t) mutable {
+    if (ruta == repl && ++veces == 2) {
+      ::chmod(repl.c_str(), 0600);
+      escribir_archivo(repl, "otro repl\n");
+    }
+  };
+}
+
 class Deshacer : public testing::Test {
  protected:
   void SetUp() override {
@@ -62,17 +74,6 @@ class Deshacer : public testing::Test {
 
   ResultadoInstalador instalar() {
     return ejecutar_instalacion(e.origen, e.destino, e.huella_lanzador, e.huella_repl);
-  }
-
-  // The REPL script changes between its check and its copy.
-  void cambiar_repl_antes_de_copiarlo() {
-    const std::string repl = e.origen + "/herramientas/repl.quir";
-    so.antes_de_abrir = [repl, veces = 0](const std::string& ruta, int64_t) mutable {
-      if (ruta == repl && ++veces == 2) {
-        ::chmod(repl.c_str(), 0600);
-        escribir_archivo(repl, "otro repl\n");
-      }
-    };
   }
 
   Escenario e;
@@ -94,7 +95,7 @@ std::vector<std::string> eliminaciones_completas(const std::string& raiz) {
 }  // namespace
 
 TEST_F(Deshacer, CopiaDistintaSeQuitaPrimeroYLaRaizAlFinal) {
-  cambiar_repl_antes_de_copiarlo();
+  cambiar_repl_antes_de_copiarlo(so, e);
   EXPECT_EQ(instalar(), resultado_instalador("copiar", -1, 0));
   EXPECT_EQ(so.eliminados, eliminaciones_completas(e.destino));
   EXPECT_TRUE(std::filesystem::is_empty(e.padre));
@@ -121,11 +122,7 @@ TEST_F(Deshacer, UnaEliminacionFallidaDaLimpiezaYLasDemasSeIntentan) {
     servicios::SistemaLinux linux_c;
     SistemaDePrueba so_c{linux_c};
     servicios::SistemaEnUso uso{so_c};
-    so_c.antes_de_abrir = [repl = esc.origen + "/herramientas/repl.quir", veces = 0](
-                              const std::string& ruta, int64_t) mutable {
-      if (ruta == repl && ++veces == 2) escribir_archivo(repl, "otro repl\n");
-    };
-    ::chmod((esc.origen + "/herramientas/repl.quir").c_str(), 0600);
+    cambiar_repl_antes_de_copiarlo(so_c, esc);
     so_c.fallar(c.op, c.codigo, c.k);
     EXPECT_EQ(ejecutar_instalacion(esc.origen, esc.destino, esc.huella_lanzador, esc.huella_repl),
               resultado_instalador("copiar", -1, c.codigo));
@@ -145,7 +142,7 @@ TEST_F(Deshacer, EntradaAjenaEnUnDirectorioCreadoDejaLaRaiz) {
   so.tras_crear_directorio = [ajeno](const std::string& ruta) {
     if (ruta + "/ajeno" == ajeno) escribir_archivo(ajeno, "de otro proceso");
   };
-  cambiar_repl_antes_de_copiarlo();
+  cambiar_repl_antes_de_copiarlo(so, e);
   EXPECT_EQ(instalar(), resultado_instalador("copiar", -1, -39));
   EXPECT_EQ(so.eliminados, eliminaciones_completas(e.destino));
   std::vector<std::string> hay;
