@@ -25,11 +25,11 @@ void escribir(const std::string& ruta, const std::string& datos, unsigned modo) 
 
 }  // namespace
 
-Escenario::Escenario()
+Escenario::Escenario(const char* plataforma)
     : origen(base / "origen"), padre(base / "padre"), destino(base / "padre/q") {
   ::mkdir(origen.c_str(), 0700);
   ::mkdir(padre.c_str(), 0700);
-  if (!montar_instalacion(origen + "/", kPlataforma)) return;
+  if (!montar_instalacion(origen + "/", plataforma)) return;
   escribir(origen + "/bin/quivrena-candidato.elf", kLanzador, 0500);
   escribir(origen + "/herramientas/repl.quir", kRepl, 0400);
   huella_lanzador = huella_de(kLanzador);

@@ -38,11 +38,11 @@ inline const std::vector<std::string> kArchivos = {
 
 class Escenario {
  public:
-  // base/origen/ holds the tools and the publisher of the test catalogue,
-  // bin/quivrena-candidato.elf and herramientas/repl.quir; base/padre/ is
-  // empty with mode 0700. `listo` is false in a build without the test
-  // catalogue.
-  Escenario();
+  // base/origen/ holds the tools and the publisher of the platform from the
+  // test catalogue, bin/quivrena-candidato.elf and herramientas/repl.quir;
+  // base/padre/ is empty with mode 0700. `listo` is false in a build
+  // without the test catalogue.
+  explicit Escenario(const char* plataforma = kPlataforma);
 
   bool listo = false;
   DirectorioTemporal base;

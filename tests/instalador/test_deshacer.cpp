@@ -321,3 +321,42 @@ TEST_F(Deshacer, ConLaBanderaDeWindowsNoSeCambiaNingunModo) {
   EXPECT_EQ(deshacer_instalacion(copiados, creados), 0);
   EXPECT_TRUE(std::filesystem::is_empty(e.padre));
 }
+
+namespace {
+
+// A Linux system on aarch64.
+class SistemaArm64 : public servicios::SistemaConFallos {
+ public:
+  using SistemaConFallos::SistemaConFallos;
+
+ protected:
+  servicios::Resultado<std::string> hacer_w16d_sistema(int64_t n) override {
+    if (n == 4) return {.valor = "aarch64"};
+    return SistemaConFallos::hacer_w16d_sistema(n);
+  }
+};
+
+}  // namespace
+
+TEST(OtraPlataforma, Arm64InstalaSusHerramientasYSuPublicador) {
+  Escenario e("linux-arm64");
+  if (!e.listo) GTEST_SKIP() << "no test catalogue in this build";
+  servicios::SistemaLinux linux_;
+  SistemaArm64 so{linux_};
+  servicios::SistemaEnUso en_uso{so};
+  EXPECT_EQ(ejecutar_instalacion(e.origen, e.destino, e.huella_lanzador, e.huella_repl),
+            resultado_instalador("completo", 0, 0));
+  for (const char* f : {"bin/servicios-1.9.8/linux-arm64/zovezodid.elf",
+                        "bin/servicios-1.9.8/linux-arm64/zovezodid-arm.elf",
+                        "bin/publicadores-n3/linux-arm64/publicador.elf"}) {
+    EXPECT_EQ(leer_archivo(e.destino + "/" + f), leer_archivo(e.origen + "/" + f)) << f;
+    EXPECT_EQ(bits_de(e.destino + "/" + f), 0500u) << f;
+  }
+  EXPECT_FALSE(std::filesystem::exists(e.destino + "/bin/servicios-1.9.8/linux-x86_64"));
+
+  // The x86-64 tools do not pass as arm64 ones.
+  Escenario x86;
+  ASSERT_TRUE(x86.listo);
+  EXPECT_EQ(ejecutar_instalacion(x86.origen, x86.destino, x86.huella_lanzador, x86.huella_repl),
+            resultado_instalador("origen", -22, 0));
+}
