@@ -9,8 +9,4 @@ ControlFlujo resultado_control(std::string_view etapa, int64_t codigo) {
   return control;
 }
 
-bool proceso_en_espera(const std::optional<ResultadoProceso>& proceso) {
-  return proceso && proceso->etapa == "esperar";
-}
-
 }  // namespace servicios

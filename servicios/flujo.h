@@ -30,7 +30,4 @@ struct ControlFlujo {
 
 ControlFlujo resultado_control(std::string_view etapa, int64_t codigo);
 
-// True for a child record whose wait failed: the child may still run.
-bool proceso_en_espera(const std::optional<ResultadoProceso>& proceso);
-
 }  // namespace servicios

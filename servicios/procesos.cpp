@@ -9,6 +9,10 @@ ResultadoProceso resultado_proceso(std::string_view etapa, int64_t pid, int64_t 
   return {.etapa = std::string(etapa), .pid = pid, .codigo = codigo};
 }
 
+bool proceso_en_espera(const std::optional<ResultadoProceso>& proceso) {
+  return proceso && proceso->etapa == "esperar";
+}
+
 bool texto_admisible(ValorTexto valor, bool vacio_admitido) {
   if (!valor) return false;
   if (valor->size() > kMaxRuta) return false;

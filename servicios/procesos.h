@@ -5,6 +5,7 @@
 // against the limits of the layer's start operation.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ struct ResultadoProceso {
 };
 
 ResultadoProceso resultado_proceso(std::string_view etapa, int64_t pid, int64_t codigo);
+
+// True for a recorded child whose wait failed: it may still run, so nothing
+// it may use is to be removed.
+bool proceso_en_espera(const std::optional<ResultadoProceso>& proceso);
 
 // True for a text of at most 4,095 bytes without a 0 byte; the empty text
 // only when `vacio_admitido`.

@@ -147,3 +147,10 @@ TEST_F(EjecutarProceso, UnaEsperaFallidaDejaElPid) {
   EXPECT_EQ(r.codigo, -10);
   EXPECT_EQ(sistema_activo().w17b_esperar17(r.pid), 0);  // still held, and waited for now
 }
+
+TEST(ProcesoEnEspera, SoloUnRegistroEnEsperar) {
+  EXPECT_FALSE(proceso_en_espera(std::nullopt));
+  EXPECT_FALSE(proceso_en_espera(resultado_proceso("terminado", 5, 0)));
+  EXPECT_FALSE(proceso_en_espera(resultado_proceso("iniciar", -2, -2)));
+  EXPECT_TRUE(proceso_en_espera(resultado_proceso("esperar", 5, -10)));
+}
