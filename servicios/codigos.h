@@ -26,6 +26,8 @@ inline constexpr int64_t kPlataformaNoSoportada = -50;
 inline constexpr int64_t kYaExiste = -17;
 inline constexpr int64_t kYaExisteWindows = -183;
 inline constexpr int64_t kArchivoExisteWindows = -80;
+// A missing path: the same number on Linux and on Windows.
+inline constexpr int64_t kNoExiste = -2;
 
 // Fixed codes of the operating-system layer.
 inline constexpr int64_t kTablaLlena = -4;               // no free descriptor or child entry

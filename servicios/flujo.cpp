@@ -1,5 +1,15 @@
 #include "servicios/flujo.h"
 
+#include "servicios/catalogo.h"
+#include "servicios/codigos.h"
+#include "servicios/limpieza.h"
+#include "servicios/plataforma.h"
+#include "servicios/preparacion.h"
+#include "servicios/publicacion.h"
+#include "servicios/reservas.h"
+#include "servicios/rutas.h"
+#include "servicios/tuberia.h"
+
 namespace servicios {
 
 ControlFlujo resultado_control(std::string_view etapa, int64_t codigo) {
@@ -7,6 +17,104 @@ ControlFlujo resultado_control(std::string_view etapa, int64_t codigo) {
   control.etapa = std::string(etapa);
   control.codigo = codigo;
   return control;
+}
+
+ControlFlujo& cerrar_flujo(ControlFlujo& control, Reserva& reserva, const CopiaHerramientas& copia,
+                           const ResultadoEtapa* etapa, std::string_view extension) {
+  control.directorio = reserva.directorio;
+  if (proceso_en_espera(control.proceso)) {
+    control.limpieza = kHijoEnEspera;
+    return control;
+  }
+  int64_t codigo = control.limpieza;
+  if (etapa != nullptr) {
+    ResultadoLimpieza r = limpiar_trabajo(
+        etapa->directorio, etapa->proceso ? std::string_view(etapa->proceso->etapa) : "", extension);
+    if (codigo == 0) codigo = r.codigo;
+  }
+  if (copia.ok) {
+    int64_t c = eliminar_copias(copia.directorio, copia.nombres);
+    if (codigo == 0) codigo = c;
+  }
+  if (codigo == 0) codigo = liberar_reserva(reserva, extension);
+  control.limpieza = codigo;
+  if (codigo == 0) control.directorio = "";
+  return control;
+}
+
+ControlFlujo ejecutar_flujo(ValorTexto raiz, ValorTexto trabajo, ValorTexto publicacion,
+                            std::string_view accion, ValorTexto fuente,
+                            const std::vector<std::string>& argumentos, ValorTexto salida,
+                            const Descriptores& descriptores) {
+  SistemaOperativo& so = sistema_activo();
+  auto sistema = so.w16d_sistema(0);
+  auto maquina = so.w16d_sistema(4);
+  const std::string plataforma = plataforma_de(texto_de(sistema), texto_de(maquina));
+  if (plataforma.empty()) return resultado_control("plataforma", kPlataformaNoSoportada);
+  const bool windows = plataforma == "windows-x86_64";
+
+  const std::string raiz_n = validar_ruta(raiz, windows, false);
+  const std::string base = validar_ruta(trabajo, windows, false);
+  const std::string origen = validar_ruta(fuente, windows, true);
+  const bool publica = accion == "compilar" || accion == "construir";
+  if (raiz_n.empty() || base.empty() || origen.empty() ||
+      !(publica || accion == "verificar" || accion == "ejecutar"))
+    return resultado_control("entrada", kEntradaInvalida);
+
+  std::string destino, directorio_publicacion;
+  if (publica) {
+    destino = validar_ruta(salida, windows, true);
+    directorio_publicacion = validar_ruta(publicacion, windows, false);
+    // The output against the source byte for byte, against the work base by
+    // path key.
+    if (destino.empty() || directorio_publicacion.empty() || destino == origen)
+      return resultado_control("entrada", kEntradaInvalida);
+    const std::string clave = windows ? mayusculas_ascii(destino) : destino;
+    const std::string clave_base = windows ? mayusculas_ascii(base) : base;
+    if (clave.compare(0, clave_base.size(), clave_base) == 0)
+      return resultado_control("entrada", kEntradaInvalida);
+  } else if (salida != std::string_view()) {
+    return resultado_control("entrada", kEntradaInvalida);
+  }
+
+  Herramientas herramientas = resolver_herramientas(raiz_n, texto_de(sistema), texto_de(maquina));
+  if (!herramientas.error.empty()) return resultado_control("servicios", kEntradaInvalida);
+
+  Reserva reserva = crear_reserva(base);
+  if (reserva.codigo != 0) {
+    ControlFlujo control = resultado_control("reserva", reserva.codigo);
+    control.limpieza = reserva.limpieza;
+    control.directorio = reserva.directorio;
+    return control;
+  }
+
+  const std::string& v = reserva.directorio;
+  const std::string& extension = herramientas.extension;
+  CopiaHerramientas copia = preparar_herramientas(herramientas, v + "herramientas");
+  if (!copia.ok) {
+    ControlFlujo control = resultado_control("preparar", copia.codigo);
+    control.limpieza = copia.limpieza;
+    return cerrar_flujo(control, reserva, copia, nullptr, extension);
+  }
+
+  ResultadoEtapa etapa = ejecutar_tuberia(herramientas, copia, accion, origen, argumentos,
+                                          v + "trabajo", descriptores);
+  ControlFlujo control = resultado_control(etapa.etapa, etapa.codigo);
+  control.proceso = etapa.proceso;
+
+  if (publica && etapa.codigo == 0 && etapa.etapa == "completo") {
+    ResultadoPublicacion r =
+        publicar_artefacto(raiz_n + "bin/publicadores-n3/", directorio_publicacion, etapa.artefacto,
+                           destino, accion == "compilar" ? "zpc" : "nativo");
+    control.publicado = r.publicado;
+    control.etapa = r.etapa;
+    control.codigo = r.codigo;
+    control.proceso = r.proceso;
+    control.publicacion = r.directorio;
+    control.limpieza = r.limpieza;
+    if (r.publicado) control.salida = destino;
+  }
+  return cerrar_flujo(control, reserva, copia, &etapa, extension);
 }
 
 }  // namespace servicios

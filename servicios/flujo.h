@@ -30,4 +30,24 @@ struct ControlFlujo {
 
 ControlFlujo resultado_control(std::string_view etapa, int64_t codigo);
 
+struct Reserva;
+struct CopiaHerramientas;
+struct ResultadoEtapa;
+
+// The final clean-up of a run that holds its reservation: nothing while the
+// recorded child's wait failed; else the work directory and the staged tools
+// (both, whatever failed before), then the reservation when everything gave
+// 0. `limpieza` keeps the first failure. Changes `control` in place.
+ControlFlujo& cerrar_flujo(ControlFlujo& control, Reserva& reserva, const CopiaHerramientas& copia,
+                           const ResultadoEtapa* etapa, std::string_view extension);
+
+// One whole run of the action ("compilar", "construir", "verificar",
+// "ejecutar") on the source: the tools of the installation root staged into
+// a reservation of the work base, the pipeline, the publication of
+// "compilar" and "construir" at the output, and the final clean-up.
+ControlFlujo ejecutar_flujo(ValorTexto raiz, ValorTexto trabajo, ValorTexto publicacion,
+                            std::string_view accion, ValorTexto fuente,
+                            const std::vector<std::string>& argumentos, ValorTexto salida,
+                            const Descriptores& descriptores);
+
 }  // namespace servicios

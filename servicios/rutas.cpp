@@ -32,10 +32,6 @@ size_t inicio_componentes(std::string_view copia, bool windows) {
   return copia[0] == '/' ? 1 : 0;
 }
 
-bool es_raiz(std::string_view directorio, bool windows) {
-  return directorio == "/" || (windows && directorio.size() == 3);
-}
-
 constexpr std::string_view kDispositivos[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
 constexpr std::string_view kDispositivosNumerados[] = {"COM", "LPT"};
 constexpr std::string_view kSuperindices[] = {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
@@ -81,6 +77,15 @@ std::string validar_ruta(ValorTexto ruta, bool windows, bool archivo) {
   }
   if (archivo) d.pop_back();
   return d;
+}
+
+bool es_raiz(std::string_view directorio, bool windows) {
+  return directorio == "/" || (windows && directorio.size() == 3);
+}
+
+std::string_view sin_barra_final(std::string_view directorio) {
+  if (!directorio.empty() && directorio.back() == '/') directorio.remove_suffix(1);
+  return directorio;
 }
 
 bool nombre_reservado_windows(std::string_view componente) {

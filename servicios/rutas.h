@@ -26,6 +26,14 @@ std::string normalizar_archivo(ValorTexto ruta, bool windows);
 // path from outside; under the Windows rules no component may name a device.
 std::string validar_ruta(ValorTexto ruta, bool windows, bool archivo);
 
+// True for a root: "/", or under the Windows rules any 3-byte directory form
+// (a drive letter, ":" and "/").
+bool es_raiz(std::string_view directorio, bool windows);
+
+// A directory form without its final "/", as the layer's operations take it;
+// a text that does not end with "/" unchanged.
+std::string_view sin_barra_final(std::string_view directorio);
+
 // True when the component names a Windows device (CON, PRN, AUX, NUL, CONIN$,
 // CONOUT$, COM1 to COM9, LPT1 to LPT9 and the superscript digits one to
 // three), whatever follows a "." and whatever the case.

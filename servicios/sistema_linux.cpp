@@ -137,6 +137,7 @@ Resultado<EstadoArchivo> SistemaLinux::hacer_w14b_estado(std::string_view ruta) 
   e.tamano = regular ? st.st_size : 0;
   e.segundos = st.st_mtim.tv_sec;
   e.nanosegundos = st.st_mtim.tv_nsec;
+  e.propio = st.st_uid == ::geteuid();
   return {.valor = e};
 }
 
@@ -176,7 +177,11 @@ Resultado<std::vector<std::string>> SistemaLinux::hacer_w14c_listar(std::string_
 }
 
 int64_t SistemaLinux::hacer_w110n_permisos_ruta(std::string_view ruta, int64_t modo) {
-  return ::chmod(c_str(ruta).c_str(), static_cast<mode_t>(modo)) == 0 ? 0 : menos_errno();
+  // The C library refuses a link with EOPNOTSUPP instead of following it.
+  return ::fchmodat(AT_FDCWD, c_str(ruta).c_str(), static_cast<mode_t>(modo),
+                    AT_SYMLINK_NOFOLLOW) == 0
+             ? 0
+             : menos_errno();
 }
 
 int64_t SistemaLinux::hacer_w15b_abrir(std::string_view ruta, int64_t modo) {

@@ -25,12 +25,14 @@ namespace servicios {
 // Status of a path. `modo` holds the kind under the mask 0xF000 (0x8000 a
 // regular file, 0x4000 a directory) and the permission bits under 0o777;
 // `tamano` is the size in bytes, 0 for a directory; `segundos` and
-// `nanosegundos` the time of the last write since 1970-01-01 UTC.
+// `nanosegundos` the time of the last write since 1970-01-01 UTC; `propio`
+// whether the path belongs to the effective user.
 struct EstadoArchivo {
   int64_t modo = 0;
   int64_t tamano = 0;
   int64_t segundos = 0;
   int64_t nanosegundos = 0;
+  bool propio = false;
 };
 
 inline constexpr int64_t kTipoArchivo = 0xF000;
@@ -87,7 +89,8 @@ class SistemaOperativo {
   // -75 past 4,096 names.
   Resultado<std::vector<std::string>> w14c_listar(std::string_view ruta);
 
-  // Sets the permission bits (modo 0 to 0xFFF): 0 or a code.
+  // Sets the permission bits (modo 0 to 0xFFF) of the path itself: 0 or a
+  // code; a symbolic link is refused, never followed.
   int64_t w110n_permisos_ruta(std::string_view ruta, int64_t modo);
 
   // Opens a file (modo 0 to 4): 0 read an existing file, 1 write (created or

@@ -1,4 +1,4 @@
-#include "tests/comun/control_herramientas.h"
+#include "tests/herramientas/control_herramientas.h"
 
 #include <stdlib.h>
 
