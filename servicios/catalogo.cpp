@@ -66,9 +66,8 @@ Herramientas resolver_herramientas(ValorTexto raiz, ValorTexto sistema, ValorTex
     if (c.plataforma == h.plataforma) d = &c;
   h.error.clear();
   h.raiz = normalizada;
-  h.directorio = normalizada + (d->directorio.empty()
-                                    ? "bin/servicios-1.9.8/" + h.plataforma + "/"
-                                    : std::string(d->directorio));
+  h.directorio = normalizada + (d->directorio.empty() ? "bin/servicios-1.9.8/" + h.plataforma + "/"
+                                                      : std::string(d->directorio));
   h.extension = extension_de(h.plataforma);
   h.compilador = h.directorio + "compilador" + h.extension;
   h.verificador = h.directorio + "verificar" + h.extension;

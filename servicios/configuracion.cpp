@@ -2,6 +2,8 @@
 
 #include "servicios/claves_ruta.h"
 #include "servicios/codigos.h"
+#include "servicios/plataforma.h"
+#include "servicios/reservas.h"
 #include "servicios/rutas.h"
 
 namespace servicios {
@@ -16,8 +18,7 @@ bool accion_conocida(std::string_view accion) {
 
 // A directory the run creates reservations in: not a root, not too long.
 bool directorio_de_reservas(std::string_view d, bool windows) {
-  return !d.empty() && d.size() <= kMaxDirectorioConfigurado && d != "/" &&
-         !(windows && d.size() == 3);
+  return !d.empty() && d.size() <= kMaxDirectorioConfigurado && !es_raiz(d, windows);
 }
 
 }  // namespace
@@ -78,6 +79,29 @@ Resolucion resolver_configuracion(ValorTexto raiz, ValorTexto directorio_actual,
           .publicacion = publicacion,
           .fuente = origen,
           .salida = destino};
+}
+
+ControlFlujo ejecutar_configurado(ValorTexto raiz, ValorTexto trabajo,
+                                  const std::vector<ReglaPublicacion>& reglas,
+                                  std::string_view accion, ValorTexto fuente,
+                                  const std::vector<std::string>& argumentos, ValorTexto salida,
+                                  const Descriptores& descriptores) {
+  const std::string plataforma = plataforma_actual();
+  if (plataforma.empty()) return resultado_control("plataforma", kPlataformaNoSoportada);
+  const bool windows = es_windows(plataforma);
+
+  auto actual = sistema_activo().w16c_cwd();
+  Resolucion r = resolver_configuracion(raiz, texto_de(actual), trabajo, reglas, accion, fuente,
+                                        salida, windows);
+  if (r.codigo != kExito) return resultado_control("configuracion", r.codigo);
+
+  int64_t codigo = validar_directorio_privado(r.trabajo, windows);
+  if (codigo == kExito && !r.publicacion.empty())
+    codigo = validar_directorio_privado(r.publicacion, windows);
+  if (codigo != kExito) return resultado_control("configuracion", codigo);
+
+  return ejecutar_flujo(r.base, r.trabajo, r.publicacion, accion, r.fuente, argumentos, r.salida,
+                        descriptores);
 }
 
 }  // namespace servicios

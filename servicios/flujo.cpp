@@ -1,6 +1,7 @@
 #include "servicios/flujo.h"
 
 #include "servicios/catalogo.h"
+#include "servicios/claves_ruta.h"
 #include "servicios/codigos.h"
 #include "servicios/limpieza.h"
 #include "servicios/plataforma.h"
@@ -46,12 +47,11 @@ ControlFlujo ejecutar_flujo(ValorTexto raiz, ValorTexto trabajo, ValorTexto publ
                             std::string_view accion, ValorTexto fuente,
                             const std::vector<std::string>& argumentos, ValorTexto salida,
                             const Descriptores& descriptores) {
-  SistemaOperativo& so = sistema_activo();
-  auto sistema = so.w16d_sistema(0);
-  auto maquina = so.w16d_sistema(4);
-  const std::string plataforma = plataforma_de(texto_de(sistema), texto_de(maquina));
+  const HechosSistema hechos = hechos_sistema();
+  const ValorTexto sistema = texto_de(hechos.sistema), maquina = texto_de(hechos.maquina);
+  const std::string plataforma = plataforma_de(sistema, maquina);
   if (plataforma.empty()) return resultado_control("plataforma", kPlataformaNoSoportada);
-  const bool windows = plataforma == "windows-x86_64";
+  const bool windows = es_windows(plataforma);
 
   const std::string raiz_n = validar_ruta(raiz, windows, false);
   const std::string base = validar_ruta(trabajo, windows, false);
@@ -69,15 +69,12 @@ ControlFlujo ejecutar_flujo(ValorTexto raiz, ValorTexto trabajo, ValorTexto publ
     // path key.
     if (destino.empty() || directorio_publicacion.empty() || destino == origen)
       return resultado_control("entrada", kEntradaInvalida);
-    const std::string clave = windows ? mayusculas_ascii(destino) : destino;
-    const std::string clave_base = windows ? mayusculas_ascii(base) : base;
-    if (clave.compare(0, clave_base.size(), clave_base) == 0)
-      return resultado_control("entrada", kEntradaInvalida);
+    if (ruta_bajo(destino, base, windows)) return resultado_control("entrada", kEntradaInvalida);
   } else if (salida != std::string_view()) {
     return resultado_control("entrada", kEntradaInvalida);
   }
 
-  Herramientas herramientas = resolver_herramientas(raiz_n, texto_de(sistema), texto_de(maquina));
+  Herramientas herramientas = resolver_herramientas(raiz_n, sistema, maquina);
   if (!herramientas.error.empty()) return resultado_control("servicios", kEntradaInvalida);
 
   Reserva reserva = crear_reserva(base);

@@ -16,9 +16,9 @@ namespace servicios {
 inline constexpr std::string_view kDirectorioPublicadores = "bin/publicadores-n3/";
 
 struct ResultadoInstalacion {
-  bool ok = false;     // codigo is 0
-  std::string etapa;   // "plataforma", "entrada", "servicios", "publicador",
-                       // "permisos", "completo" or "instalar"
+  bool ok = false;    // codigo is 0
+  std::string etapa;  // "plataforma", "entrada", "servicios", "publicador",
+                      // "permisos", "completo" or "instalar"
   int64_t codigo = 0;
   std::string archivo;  // the file concerned, else ""
   int64_t limpieza = 0;

@@ -42,7 +42,8 @@ ResultadoLimpieza limpiar_trabajo(std::string_view directorio, std::string_view 
   if (!lista.ok()) return resultado_limpieza(lista.codigo, "", 0);
 
   for (const auto& nombre : lista.valor) {
-    if (!archivo_de_trabajo(nombre, extension)) return resultado_limpieza(kEntradaInvalida, nombre, 0);
+    if (!archivo_de_trabajo(nombre, extension))
+      return resultado_limpieza(kEntradaInvalida, nombre, 0);
     Resultado<EstadoArchivo> e = so.w14b_estado(std::string(directorio) + nombre);
     if (!e.ok()) return resultado_limpieza(e.codigo, nombre, 0);
     if ((e.valor.modo & kTipoArchivo) != kTipoRegular)

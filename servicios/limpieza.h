@@ -12,8 +12,8 @@
 namespace servicios {
 
 struct ResultadoLimpieza {
-  int64_t codigo = 0;     // 0 when the directory is gone afterwards
-  std::string archivo;    // the entry a failure concerns, else ""
+  int64_t codigo = 0;      // 0 when the directory is gone afterwards
+  std::string archivo;     // the entry a failure concerns, else ""
   int64_t eliminados = 0;  // files deleted by this call
 };
 

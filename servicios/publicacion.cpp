@@ -8,14 +8,13 @@
 #include "servicios/reservas.h"
 #include "servicios/rutas.h"
 #include "servicios/sha256.h"
+#include "servicios/tuberia.h"
 
 namespace servicios {
 
 namespace {
 
 constexpr std::string_view kContenido = "contenido.tmp";
-constexpr int64_t kModoPublicador = 0500;
-constexpr int64_t kModoNativo = 0700;
 
 // Copies origen to destino (private off Windows), records the name when the
 // copy was created, checks the copy's digest and sets its mode (0 for none):
@@ -65,14 +64,11 @@ ResultadoPublicacion& cerrar_publicacion(ResultadoPublicacion& resultado, Reserv
 ResultadoPublicacion publicar_artefacto(ValorTexto raiz_publicadores, ValorTexto publicacion,
                                         ValorTexto artefacto, ValorTexto destino,
                                         ValorTexto tipo) {
-  SistemaOperativo& so = sistema_activo();
-  auto sistema = so.w16d_sistema(0);
-  auto maquina = so.w16d_sistema(4);
-  const std::string plataforma = plataforma_de(texto_de(sistema), texto_de(maquina));
+  const std::string plataforma = plataforma_actual();
   const std::string huella = huella_publicador(plataforma);
   if (huella.empty()) return resultado_publicacion("plataforma", kPlataformaNoSoportada);
-  const bool windows = plataforma == "windows-x86_64";
-  const std::string extension = windows ? ".exe" : ".elf";
+  const bool windows = es_windows(plataforma);
+  const std::string extension(extension_de(plataforma));
 
   const std::string raiz = normalizar_directorio(raiz_publicadores, windows);
   const std::string directorio = normalizar_directorio(publicacion, windows);
@@ -83,7 +79,8 @@ ResultadoPublicacion publicar_artefacto(ValorTexto raiz_publicadores, ValorTexto
     return resultado_publicacion("entrada", kEntradaInvalida);
   const bool nativo = tipo == "nativo";
 
-  const std::string publicador = raiz + plataforma + "/publicador" + extension;
+  const std::string archivo_publicador = nombre_publicador(plataforma);
+  const std::string publicador = raiz + plataforma + "/" + archivo_publicador;
   if (!archivo_publicable(origen)) return resultado_publicacion("origen", kEntradaInvalida);
   auto digesto = sha256_archivo(origen);
   if (!digesto.ok()) return resultado_publicacion("origen", digesto.codigo);
@@ -107,17 +104,16 @@ ResultadoPublicacion publicar_artefacto(ValorTexto raiz_publicadores, ValorTexto
   if (final.compare(0, dir_reserva.size(), dir_reserva) == 0)
     return cerrar(resultado_publicacion("entrada", kEntradaInvalida));
 
-  const std::string nombre_publicador = "publicador" + extension;
-  if (int64_t c = copia_verificada(publicador, dir_reserva, nombre_publicador, huella,
-                                   kModoPublicador, windows, nombres);
+  if (int64_t c = copia_verificada(publicador, dir_reserva, archivo_publicador, huella,
+                                   kModoHerramienta, windows, nombres);
       c != 0)
     return cerrar(resultado_publicacion("publicador", c));
   if (int64_t c = copia_verificada(origen, dir_reserva, kContenido, digesto.valor,
-                                   nativo ? kModoNativo : 0, windows, nombres);
+                                   nativo ? kModoPrograma : 0, windows, nombres);
       c != 0)
     return cerrar(resultado_publicacion("copia", c));
 
-  ResultadoProceso q = ejecutar_proceso(dir_reserva + nombre_publicador,
+  ResultadoProceso q = ejecutar_proceso(dir_reserva + archivo_publicador,
                                         {dir_reserva + std::string(kContenido), final}, {-1, -1, -1});
   ResultadoPublicacion r = resultado_publicacion("publicar", q.codigo);
   r.proceso = q;
@@ -125,7 +121,7 @@ ResultadoPublicacion publicar_artefacto(ValorTexto raiz_publicadores, ValorTexto
     // The content is the publisher's now.
     r.publicado = true;
     r.etapa = "completo";
-    nombres = {nombre_publicador};
+    nombres = {archivo_publicador};
   }
   return cerrar(std::move(r));
 }

@@ -2,14 +2,14 @@
 
 #include "servicios/catalogo.h"
 #include "servicios/codigos.h"
+#include "servicios/copia.h"
+#include "servicios/plataforma.h"
 #include "servicios/preparacion.h"
 #include "servicios/rutas.h"
 
 namespace servicios {
 
 namespace {
-
-constexpr int64_t kModoPrivado = 0700;
 
 bool termina_en(std::string_view texto, std::string_view sufijo) {
   return texto.size() >= sufijo.size() && texto.substr(texto.size() - sufijo.size()) == sufijo;
@@ -78,15 +78,15 @@ ResultadoEtapa ejecutar_tuberia(const Herramientas& herramientas, const CopiaHer
   const bool modulo = accion == "verificar" && termina_en(*fuente, ".zpc");
   if (!termina_en(*fuente, ".quir") && !modulo) return rechazo;
 
-  const bool windows = herramientas.plataforma == "windows-x86_64";
+  const bool windows = es_windows(herramientas.plataforma);
   const std::string w = normalizar_directorio(directorio, windows);
-  if (w.empty() || w == "/" || (windows && w.size() == 3)) return rechazo;
+  if (w.empty() || es_raiz(w, windows)) return rechazo;
 
   SistemaOperativo& so = sistema_activo();
-  const std::string sin_barra = w.substr(0, w.size() - 1);
+  const std::string sin_barra(sin_barra_final(w));
   if (int64_t c = so.w13_fs_22(sin_barra); c != 0) return fallo_etapa("directorio", c, "");
   if (!windows)
-    if (int64_t c = so.w110n_permisos_ruta(sin_barra, kModoPrivado); c != 0)
+    if (int64_t c = so.w110n_permisos_ruta(sin_barra, kModoDirectorioPrivado); c != 0)
       return fallo_etapa("directorio", c, w);
 
   const std::string& t = copia.directorio;
@@ -112,7 +112,7 @@ ResultadoEtapa ejecutar_tuberia(const Herramientas& herramientas, const CopiaHer
   if (r.codigo != 0) return r;
   if (!archivo_no_vacio(x)) return fallo_etapa("zovezodid", kSalidaIncorrecta, w);
   if (!windows)
-    if (int64_t c = so.w110n_permisos_ruta(x, kModoPrivado); c != 0)
+    if (int64_t c = so.w110n_permisos_ruta(x, kModoPrograma); c != 0)
       return fallo_etapa("permisos", c, w);
   if (accion == "construir") return resultado_etapa("completo", kExito, x, w, std::nullopt);
 

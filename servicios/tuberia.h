@@ -19,6 +19,9 @@ namespace servicios {
 struct Herramientas;
 struct CopiaHerramientas;
 
+// Linux: the mode of a built program.
+inline constexpr int64_t kModoPrograma = 0700;
+
 // The outcome of the pipeline or of one of its stages.
 struct ResultadoEtapa {
   // "entrada", "directorio", "compilar", "verificar", "zovezodid", "permisos",

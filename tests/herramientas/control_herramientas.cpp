@@ -6,7 +6,21 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/comun/constructor_modulo.h"
+
 namespace prueba {
+
+std::string fuente_que_saluda() {
+  return zovezodid::prueba::desde_texto(R"(
+    cadena "hola desde la tuberia"
+    principal 0
+      PUSH_CONST 0
+      CALL_NATIVE 0 1
+      POP
+      PUSH_NULO
+      RET
+  )").bytes();
+}
 
 ControlHerramientas::ControlHerramientas(std::string directorio) : directorio_(std::move(directorio)) {
   if (::setenv("ZV_PRUEBA_CONTROL", directorio_.c_str(), 1) != 0) throw std::runtime_error("setenv");

@@ -10,6 +10,11 @@
 
 namespace prueba {
 
+// A source file for the stand-in compiler, which copies it as the module:
+// a module that the real nativizer accepts, whose program prints "hola desde
+// la tuberia" and a line feed.
+std::string fuente_que_saluda();
+
 class ControlHerramientas {
  public:
   // The directory must exist and lie outside every directory a run removes.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,20 +8,16 @@
 #include "servicios/publicacion.h"
 #include "servicios/reservas.h"
 #include "servicios/sistema_con_fallos.h"
+#include "tests/comun/proceso.h"
 #include "tests/herramientas/control_herramientas.h"
+#include "tests/herramientas/herramientas_de_prueba.h"
 #include "tests/servicios/directorio_temporal.h"
 
 using namespace servicios;
+using zovezodid::prueba::nombres_en;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> nombres(const std::string& d) {
-  std::vector<std::string> n;
-  for (const auto& e : fs::directory_iterator(d)) n.push_back(e.path().filename());
-  std::sort(n.begin(), n.end());
-  return n;
-}
 
 ResultadoPublicacion con(std::string_view etapa, int64_t codigo, int64_t limpieza = 0,
                          std::string directorio = "") {
@@ -36,7 +31,8 @@ ResultadoPublicacion con(std::string_view etapa, int64_t codigo, int64_t limpiez
 // directory, an artefact and a destination directory.
 class Publicacion : public testing::Test {
  protected:
-  Publicacion() {
+  void SetUp() override {
+    if (herramientas_de_prueba().empty()) GTEST_SKIP() << "no test catalogue in this build";
     fs::create_directories(raiz_ + "linux-x86_64");
     fs::copy_file(PUBLICADOR_PRUEBA, raiz_ + "linux-x86_64/publicador.elf");
     fs::create_directory(pub_);
@@ -73,7 +69,7 @@ TEST_F(Publicacion, ElPublicadorMueveElContenido) {
   esperado.proceso = resultado_proceso("terminado", r.proceso->pid, 0);
   EXPECT_EQ(r, esperado);
   EXPECT_EQ(leer_archivo(destino_), "modulo publicado");
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   ASSERT_EQ(control_.traza().size(), 1u);
   std::string traza = control_.traza()[0];
   std::string r_dir = traza.substr(15, traza.find("contenido.tmp") - 15);
@@ -105,13 +101,13 @@ TEST_F(Publicacion, RechazosSinCrearNada) {
   for (const auto& c : casos) EXPECT_EQ(c.r, c.esperado) << c.nombre;
   escribir_archivo(artefacto_, "");
   EXPECT_EQ(publicar(), con("origen", -22));
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   EXPECT_TRUE(control_.traza().empty());
   // A publication directory that is not private.
   escribir_archivo(artefacto_, "x");
   ::chmod(pub_.c_str(), 0755);
   EXPECT_EQ(publicar(), con("reserva", -13));
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
 }
 
 TEST_F(Publicacion, TamanoDelArtefacto) {
@@ -129,7 +125,7 @@ TEST_F(Publicacion, DestinoDentroDeLaReserva) {
   so.fallar(Operacion::w16a_monotonico, 12);
   EXPECT_EQ(publicar_artefacto(raiz_, pub_, artefacto_, reserva_con_reloj_12() + "a.zpc", "zpc"),
             con("entrada", -22));
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   // Only the exact bytes of R count.
   so.fallar(Operacion::w16a_monotonico, 12);
   std::string otra = reserva_con_reloj_12();
@@ -138,11 +134,22 @@ TEST_F(Publicacion, DestinoDentroDeLaReserva) {
   EXPECT_EQ(publicar_artefacto(raiz_, pub_, artefacto_, otra + "a.zpc", "zpc").etapa, "completo");
 }
 
+TEST_F(Publicacion, UnaReservaFallidaQueNoSePudoQuitar) {
+  SistemaConFallos so(sistema_activo());
+  SistemaEnUso en_uso(so);
+  so.fallar(Operacion::w16a_monotonico, 12);
+  so.fallar(Operacion::w110n_permisos_ruta, -1);
+  so.fallar(Operacion::w13_fs_24, -39);
+  EXPECT_EQ(publicar(), con("reserva", -1, -39, reserva_con_reloj_12()));
+  EXPECT_TRUE(fs::is_directory(reserva_con_reloj_12()));
+  EXPECT_TRUE(control_.traza().empty());
+}
+
 TEST_F(Publicacion, PublicadorDistinto) {
   fs::remove(raiz_ + "linux-x86_64/publicador.elf");
   fs::copy_file(COMPILADOR_PRUEBA, raiz_ + "linux-x86_64/publicador.elf");
   EXPECT_EQ(publicar(), con("publicador", -1));
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   EXPECT_TRUE(control_.traza().empty());
 }
 
@@ -154,7 +161,7 @@ TEST_F(Publicacion, LoQueDejaCadaPublicador) {
   EXPECT_FALSE(r.publicado);
   EXPECT_EQ(r.limpieza, 0);
   EXPECT_EQ(r.directorio, "");
-  EXPECT_TRUE(nombres(pub_).empty());
+  EXPECT_TRUE(nombres_en(pub_).empty());
   EXPECT_FALSE(fs::exists(destino_));
 
   // Content left in R: the publication stands, R stays with the content.
@@ -165,7 +172,7 @@ TEST_F(Publicacion, LoQueDejaCadaPublicador) {
   EXPECT_TRUE(r.publicado);
   EXPECT_EQ(r.limpieza, -39);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_EQ(nombres(r.directorio), (std::vector<std::string>{"contenido.tmp"}));
+  EXPECT_EQ(nombres_en(r.directorio), (std::vector<std::string>{"contenido.tmp"}));
   fs::remove_all(r.directorio);
   fs::remove(destino_);
 
@@ -178,7 +185,7 @@ TEST_F(Publicacion, LoQueDejaCadaPublicador) {
   EXPECT_FALSE(r.publicado);
   EXPECT_EQ(r.limpieza, -2);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_TRUE(nombres(r.directorio).empty());
+  EXPECT_TRUE(nombres_en(r.directorio).empty());
   EXPECT_TRUE(fs::exists(destino_));
 }
 
@@ -209,7 +216,7 @@ TEST_F(Publicacion, FallosDelSistema) {
     EXPECT_EQ(r.codigo, c.codigo) << c.nombre;
     EXPECT_EQ(r.limpieza, 0) << c.nombre;
     EXPECT_EQ(r.directorio, "") << c.nombre;
-    EXPECT_TRUE(nombres(pub_).empty()) << c.nombre;
+    EXPECT_TRUE(nombres_en(pub_).empty()) << c.nombre;
     so.quitar_fallos();
   }
   EXPECT_TRUE(control_.traza().empty());
@@ -226,7 +233,7 @@ TEST_F(Publicacion, OrdenDeLaLimpiezaYEsperaFallida) {
   EXPECT_EQ(r.codigo, 3);
   EXPECT_EQ(r.limpieza, -1);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_EQ(nombres(r.directorio), (std::vector<std::string>{"contenido.tmp"}));
+  EXPECT_EQ(nombres_en(r.directorio), (std::vector<std::string>{"contenido.tmp"}));
   EXPECT_EQ(so.llamadas(Operacion::w13_fs_24), 0);
   fs::remove_all(r.directorio);
 
@@ -235,7 +242,7 @@ TEST_F(Publicacion, OrdenDeLaLimpiezaYEsperaFallida) {
   r = publicar();
   EXPECT_EQ(r.limpieza, -16);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_TRUE(nombres(r.directorio).empty());
+  EXPECT_TRUE(nombres_en(r.directorio).empty());
   fs::remove_all(r.directorio);
 
   // A failed wait: nothing is removed.
@@ -248,6 +255,6 @@ TEST_F(Publicacion, OrdenDeLaLimpiezaYEsperaFallida) {
   EXPECT_EQ(r.proceso->etapa, "esperar");
   EXPECT_EQ(r.limpieza, -16);
   ASSERT_FALSE(r.directorio.empty());
-  EXPECT_EQ(nombres(r.directorio), (std::vector<std::string>{"contenido.tmp", "publicador.elf"}));
+  EXPECT_EQ(nombres_en(r.directorio), (std::vector<std::string>{"contenido.tmp", "publicador.elf"}));
   sistema_activo().w17b_esperar17(r.proceso->pid);
 }

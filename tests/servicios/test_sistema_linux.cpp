@@ -201,6 +201,33 @@ TEST_F(SistemaLinuxTest, Permisos) {
   EXPECT_EQ(so_.w110n_permisos_ruta(dir_ / "falta", 0700), -2);
 }
 
+TEST_F(SistemaLinuxTest, PermisosNoSiguenEnlaces) {
+  std::string f = archivo("f");
+  std::string d = dir_ / "d";
+  ::mkdir(d.c_str(), 0755);
+  ::chmod(f.c_str(), 0644);
+  ::chmod(d.c_str(), 0755);
+  ::symlink(f.c_str(), (dir_ / "enlace").c_str());
+  ::symlink(d.c_str(), (dir_ / "enlace-dir").c_str());
+  EXPECT_LT(so_.w110n_permisos_ruta(dir_ / "enlace", 0700), 0);
+  EXPECT_LT(so_.w110n_permisos_ruta(dir_ / "enlace-dir", 0700), 0);
+  EXPECT_EQ(bits_de(f), 0644u);
+  EXPECT_EQ(bits_de(d), 0755u);
+}
+
+TEST_F(SistemaLinuxTest, EstadoDiceSiElUsuarioEsElPropietario) {
+  std::string f = archivo("f");
+  std::string d = dir_ / "d";
+  ::mkdir(d.c_str(), 0700);
+  EXPECT_TRUE(so_.w14b_estado(f).valor.propio);
+  EXPECT_TRUE(so_.w14b_estado(d).valor.propio);
+  if (::geteuid() != 0) GTEST_SKIP() << "handing a file to another user needs root";
+  ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown(d.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(so_.w14b_estado(f).valor.propio);
+  EXPECT_FALSE(so_.w14b_estado(d).valor.propio);
+}
+
 TEST_F(SistemaLinuxTest, AbrirEnCadaModo) {
   std::string f = archivo("f", "contenido");
   // 0: read an existing file.

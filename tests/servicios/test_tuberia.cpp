@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,22 +9,17 @@
 #include "servicios/preparacion.h"
 #include "servicios/sistema_con_fallos.h"
 #include "servicios/tuberia.h"
+#include "tests/comun/proceso.h"
 #include "tests/herramientas/control_herramientas.h"
 #include "tests/servicios/directorio_temporal.h"
 
 using namespace servicios;
+using zovezodid::prueba::nombres_en;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kHijo = HIJO_PRUEBA;
-
-std::vector<std::string> nombres(const std::string& d) {
-  std::vector<std::string> n;
-  for (const auto& e : fs::directory_iterator(d)) n.push_back(e.path().filename());
-  std::sort(n.begin(), n.end());
-  return n;
-}
 
 // The runs of the stand-ins without the mode of their first argument.
 std::vector<std::string> corridas(const prueba::ControlHerramientas& control) {
@@ -75,7 +69,7 @@ class TuberiaDeConstruccion : public testing::Test {
 TEST_F(TuberiaDeConstruccion, CadaAccionTerminada) {
   ResultadoEtapa r = correr("verificar");
   EXPECT_EQ(r, fallo_etapa("completo", 0, w_));
-  EXPECT_EQ(nombres(w_), (std::vector<std::string>{"compilar.log", "programa.zpc", "verificar.log"}));
+  EXPECT_EQ(nombres_en(w_), (std::vector<std::string>{"compilar.log", "programa.zpc", "verificar.log"}));
   EXPECT_EQ(bits_de(dir_ / "trabajo"), 0700u);
   EXPECT_EQ(corridas(control_),
             (std::vector<std::string>{"compilador.elf|" + fuente_ + "|" + w_ + "programa.zpc",
@@ -90,7 +84,7 @@ TEST_F(TuberiaDeConstruccion, CadaAccionTerminada) {
   EXPECT_EQ(bits_de(w_ + "programa.elf"), 0700u);
   EXPECT_EQ(leer_archivo(w_ + "programa.elf"), "modulo");
   EXPECT_EQ(corridas(control_).back(), "zovezodid.elf|" + w_ + "programa.zpc|" + w_ + "programa.elf");
-  EXPECT_EQ(nombres(w_).size(), 5u);
+  EXPECT_EQ(nombres_en(w_).size(), 5u);
   fs::remove_all(w_);
 
   control_.ordenar("zovezodid.elf", "copiar " + kHijo);
@@ -103,7 +97,7 @@ TEST_F(TuberiaDeConstruccion, VerificarUnModuloDondeEsta) {
   std::string modulo = dir_ / "m.zpc";
   escribir_archivo(modulo, "zpc");
   EXPECT_EQ(correr("verificar", modulo), fallo_etapa("completo", 0, w_));
-  EXPECT_EQ(nombres(w_), (std::vector<std::string>{"verificar.log"}));
+  EXPECT_EQ(nombres_en(w_), (std::vector<std::string>{"verificar.log"}));
   EXPECT_EQ(corridas(control_), (std::vector<std::string>{"verificar.elf|" + modulo}));
   fs::remove_all(w_);
   // A missing module meets the output check before the verifier starts.
@@ -137,7 +131,7 @@ TEST_F(TuberiaDeConstruccion, DirectorioDeTrabajo) {
   fs::create_directory(w_);
   escribir_archivo(w_ + "previo", "x");
   EXPECT_EQ(correr("compilar"), fallo_etapa("directorio", -17, ""));
-  EXPECT_EQ(nombres(w_), (std::vector<std::string>{"previo"}));
+  EXPECT_EQ(nombres_en(w_), (std::vector<std::string>{"previo"}));
   EXPECT_TRUE(control_.traza().empty());
 }
 
