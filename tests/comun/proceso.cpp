@@ -16,7 +16,10 @@
 namespace zovezodid::prueba {
 
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const std::string& directorio) {
-  return ejecutar(argv, OpcionesProceso{.directorio = directorio, .entorno = {}, .archivo_salida = ""});
+  return ejecutar(argv, OpcionesProceso{.directorio = directorio,
+                                        .entorno = {},
+                                        .archivo_salida = "",
+                                        .archivo_entrada = ""});
 }
 
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesProceso& opciones) {
@@ -34,8 +37,10 @@ ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesPr
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    const int nulo = ::open("/dev/null", O_RDONLY);
-    ::dup2(nulo, 0);
+    const std::string entrada =
+        opciones.archivo_entrada.empty() ? "/dev/null" : opciones.archivo_entrada;
+    const int archivo_entrada = ::open(entrada.c_str(), O_RDONLY);
+    if (archivo_entrada < 0 || ::dup2(archivo_entrada, 0) < 0) _exit(126);
     if (opciones.archivo_salida.empty()) {
       ::dup2(tubo_salida[1], 1);
     } else {

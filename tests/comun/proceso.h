@@ -24,10 +24,11 @@ struct OpcionesProceso {
   // Standard output into this file (opened for writing, not created) instead
   // of a pipe; `salida` then stays empty.
   std::string archivo_salida;
+  // Standard input from this file; empty: /dev/null.
+  std::string archivo_entrada;
 };
 
-// Runs argv[0] with the arguments argv[1..] (no shell), standard input from
-// /dev/null, and waits for it.
+// Runs argv[0] with the arguments argv[1..] (no shell) and waits for it.
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesProceso& opciones);
 
 // The same in directorio when it is not empty.
