@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "lanzador/plataforma_cli.h"
 #include "lanzador/textos.h"
 #include "servicios/codigos.h"
+#include "servicios/plataforma.h"
 #include "servicios/rutas.h"
 #include "servicios/utf8.h"
 
@@ -31,20 +31,21 @@ void tomar_control(EjecucionCli& resultado, servicios::ControlFlujo control) {
 
 PlanCli preparar_plan(const std::vector<std::string>& argumentos, servicios::ValorTexto sistema,
                       servicios::ValorTexto maquina, servicios::ValorTexto raiz) {
-  const PlataformaCli plataforma = plataforma_cli(sistema, maquina);
-  if (plataforma.nombre.empty()) return fallo("plataforma no soportada");
+  const std::string plataforma = servicios::plataforma_de(sistema, maquina);
+  if (plataforma.empty()) return fallo("plataforma no soportada");
   // A text is valid UTF-8; the arguments of wsys_args always are.
   if (!std::ranges::all_of(argumentos, [](const std::string& a) { return servicios::utf8_valido(a); }))
     return fallo("argumentos invalidos");
 
-  PlanCli plan = analizar_argumentos(argumentos, plataforma.extension);
+  const bool windows = servicios::es_windows(plataforma);
+  PlanCli plan = analizar_argumentos(argumentos, servicios::extension_de(plataforma));
   plan.mensaje = plan.error;
   if (plan.accion == "ayuda") {
     plan.mensaje = texto_ayuda_plan();
   } else if (plan.accion == "version") {
     plan.mensaje = texto_version();
   } else if (plan.accion == "repl") {
-    const std::string r = servicios::validar_ruta(raiz, plataforma.windows, false);
+    const std::string r = servicios::validar_ruta(raiz, windows, false);
     if (r.empty()) return fallo("raiz no admitida");
     plan.fuente = r + std::string(kFuenteRepl);
   }
@@ -55,12 +56,10 @@ EjecucionCli ejecutar_plan(servicios::ValorTexto base, servicios::ValorTexto tra
                            const std::vector<servicios::ReglaPublicacion>& reglas,
                            const std::vector<std::string>& argumentos,
                            const servicios::Descriptores& descriptores) {
-  auto& so = servicios::sistema_activo();
-  const auto sistema = so.w16d_sistema(kNombreDelSistema);
-  const auto maquina = so.w16d_sistema(kMaquina);
+  const servicios::HechosSistema hechos = servicios::hechos_sistema();
   EjecucionCli resultado{
-      .plan = preparar_plan(argumentos, servicios::texto_de(sistema), servicios::texto_de(maquina),
-                            base),
+      .plan = preparar_plan(argumentos, servicios::texto_de(hechos.sistema),
+                            servicios::texto_de(hechos.maquina), base),
       .control = std::nullopt,
       .codigo = 0};
   const std::string& accion = resultado.plan.accion;

@@ -6,12 +6,12 @@
 
 #include "lanzador/ejecucion.h"
 #include "lanzador/gramatica.h"
-#include "lanzador/plataforma_cli.h"
 #include "lanzador/textos.h"
 #include "servicios/argumentos.h"
 #include "servicios/codigos.h"
 #include "servicios/configuracion.h"
 #include "servicios/consola.h"
+#include "servicios/plataforma.h"
 #include "servicios/rutas.h"
 #include "servicios/sistema_operativo.h"
 
@@ -53,11 +53,12 @@ void fallar_cli(std::string_view etapa, int64_t codigo, std::string_view mensaje
 
 void principal_lanzador(int argc, const char* const* argv) {
   const std::vector<std::string> argumentos = servicios::wsys_args(argc, argv);
-  const PlataformaCli plataforma = plataforma_actual();
-  if (plataforma.nombre.empty())
+  const std::string plataforma = servicios::plataforma_actual();
+  if (plataforma.empty())
     fallar_cli("plataforma", servicios::kPlataformaNoSoportada, "plataforma no soportada");
+  const bool windows = servicios::es_windows(plataforma);
 
-  const PlanCli plan = analizar_argumentos(argumentos, plataforma.extension);
+  const PlanCli plan = analizar_argumentos(argumentos, servicios::extension_de(plataforma));
   if (plan.accion == "error") fallar_cli("argumentos", servicios::kEntradaInvalida, plan.error);
   if (plan.accion == "ayuda") return servicios::xh_print(texto_ayuda());
   if (plan.accion == "version") return servicios::xh_print(texto_version());
@@ -70,7 +71,7 @@ void principal_lanzador(int argc, const char* const* argv) {
   const auto publicacion = so.w16b_entorno("QUIVRENA_N3_PUBLICACION");
 
   const auto admitido = [&](const std::optional<std::string>& v) {
-    return !servicios::validar_ruta(vista(v), plataforma.windows, false).empty();
+    return !servicios::validar_ruta(vista(v), windows, false).empty();
   };
   if (!base || !trabajo) fallar_configuracion("raiz y trabajo requeridos");
   if (!admitido(base) || !admitido(trabajo)) fallar_configuracion("raiz o trabajo no admitido");

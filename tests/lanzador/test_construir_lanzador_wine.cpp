@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/comun/constructor_modulo.h"
 #include "tests/comun/proceso.h"
+#include "tests/herramientas/control_herramientas.h"
 #include "tests/lanzador/corrida_prueba.h"
 #include "tests/lanzador/lanzar.h"
 #include "tests/wine/ejecutar_wine.h"
@@ -15,20 +15,9 @@ namespace {
 
 using Construir = prueba_lanzador::CorridaPrueba;
 
-// The stand-in compiler copies its source, so the source is the module.
-constexpr char kPrograma[] = R"(
-  cadena "hola desde construir"
-  principal 0
-    PUSH_CONST 0
-    CALL_NATIVE 0 1
-    POP
-    PUSH_NULO
-    RET
-)";
-
 TEST_F(Construir, PublicaUnEjecutableQueCorreEnWine) {
   const std::string fuente = obra("hola.quir");
-  zovezodid::prueba::escribir_archivo(fuente, zovezodid::prueba::modulo_de_texto(kPrograma));
+  zovezodid::prueba::escribir_archivo(fuente, prueba::fuente_que_saluda());
   for (const char* salida : {"", "dado.exe"}) {
     const std::string destino = *salida ? obra(salida) : obra("hola.elf");
     auto argumentos = std::vector<std::string>{"construir", fuente};
@@ -40,7 +29,7 @@ TEST_F(Construir, PublicaUnEjecutableQueCorreEnWine) {
     ASSERT_TRUE(zovezodid::prueba::existe(destino)) << destino;
     const auto w = wine::ejecutar_en_wine(destino, {});
     EXPECT_EQ(w.estado, 0) << ::testing::PrintToString(w);
-    EXPECT_EQ(w.salida, "hola desde construir\n");
+    EXPECT_EQ(w.salida, "hola desde la tuberia\n");
   }
 }
 
