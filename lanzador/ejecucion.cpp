@@ -34,7 +34,8 @@ PlanCli preparar_plan(const std::vector<std::string>& argumentos, servicios::Val
   const std::string plataforma = servicios::plataforma_de(sistema, maquina);
   if (plataforma.empty()) return fallo("plataforma no soportada");
   // A text is valid UTF-8; the arguments of wsys_args always are.
-  if (!std::ranges::all_of(argumentos, [](const std::string& a) { return servicios::utf8_valido(a); }))
+  if (!std::ranges::all_of(argumentos,
+                           [](const std::string& a) { return servicios::utf8_valido(a); }))
     return fallo("argumentos invalidos");
 
   const bool windows = servicios::es_windows(plataforma);
@@ -57,11 +58,10 @@ EjecucionCli ejecutar_plan(servicios::ValorTexto base, servicios::ValorTexto tra
                            const std::vector<std::string>& argumentos,
                            const servicios::Descriptores& descriptores) {
   const servicios::HechosSistema hechos = servicios::hechos_sistema();
-  EjecucionCli resultado{
-      .plan = preparar_plan(argumentos, servicios::texto_de(hechos.sistema),
-                            servicios::texto_de(hechos.maquina), base),
-      .control = std::nullopt,
-      .codigo = 0};
+  EjecucionCli resultado{.plan = preparar_plan(argumentos, servicios::texto_de(hechos.sistema),
+                                               servicios::texto_de(hechos.maquina), base),
+                         .control = std::nullopt,
+                         .codigo = 0};
   const std::string& accion = resultado.plan.accion;
   if (accion == "error") {
     resultado.codigo = servicios::kEntradaInvalida;
@@ -82,10 +82,9 @@ EjecucionCli ejecutar_cli(servicios::ValorTexto base, servicios::ValorTexto trab
   if (resultado.plan.accion != "repl") return resultado;
   // The REPL is built and run as "ejecutar" runs a user's source; it never
   // has an output.
-  tomar_control(resultado, servicios::ejecutar_configurado(base, trabajo, reglas, "ejecutar",
-                                                           resultado.plan.fuente,
-                                                           resultado.plan.argumentos, "",
-                                                           descriptores));
+  tomar_control(resultado, servicios::ejecutar_configurado(
+                               base, trabajo, reglas, "ejecutar", resultado.plan.fuente,
+                               resultado.plan.argumentos, "", descriptores));
   return resultado;
 }
 

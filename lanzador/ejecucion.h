@@ -20,7 +20,7 @@ namespace lanzador {
 
 // The outcome of a command line, field by field in key order.
 struct EjecucionCli {
-  PlanCli plan;                                 // as preparar_plan made it
+  PlanCli plan;                                    // as preparar_plan made it
   std::optional<servicios::ControlFlujo> control;  // the run; none when no run took place
   // 0 when no run was due, -22 for an "error" plan; after a run the run's
   // `codigo`, or its `limpieza` when that `codigo` is 0.

@@ -16,7 +16,7 @@ struct Opcion {
 
 // Options understood only as the whole command line.
 constexpr Opcion kOpciones[] = {
-    {"--ayuda", "ayuda"}, {"--help", "ayuda"},      {"-h", "ayuda"},
+    {"--ayuda", "ayuda"},     {"--help", "ayuda"}, {"-h", "ayuda"},
     {"--version", "version"}, {"-v", "version"},
 };
 
@@ -39,7 +39,9 @@ PlanCli crear_plan(std::string accion, std::string fuente, std::string salida,
                  .mensaje = ""};
 }
 
-PlanCli plan_error(std::string mensaje) { return crear_plan("error", "", "", {}, std::move(mensaje)); }
+PlanCli plan_error(std::string mensaje) {
+  return crear_plan("error", "", "", {}, std::move(mensaje));
+}
 
 PlanCli analizar_argumentos(const std::vector<std::string>& argumentos,
                             std::string_view extension) {

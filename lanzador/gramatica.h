@@ -43,7 +43,6 @@ PlanCli plan_error(std::string mensaje);
 // The plan of the arguments (the program name left out) for a platform whose
 // executables end with `extension` (".exe" or ".elf"). Never fails itself: a
 // command line that does not parse gives an "error" plan.
-PlanCli analizar_argumentos(const std::vector<std::string>& argumentos,
-                            std::string_view extension);
+PlanCli analizar_argumentos(const std::vector<std::string>& argumentos, std::string_view extension);
 
 }  // namespace lanzador

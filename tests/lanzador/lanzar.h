@@ -11,9 +11,9 @@ namespace prueba_lanzador {
 
 // Runs quivrena-candidato with exactly these arguments and, whatever the
 // options say, exactly this environment.
-inline zovezodid::prueba::ResultadoProceso lanzar(const std::vector<std::string>& argumentos,
-                                                 const std::vector<std::string>& entorno,
-                                                 zovezodid::prueba::OpcionesProceso opciones = {}) {
+inline zovezodid::prueba::ResultadoProceso lanzar(
+    const std::vector<std::string>& argumentos, const std::vector<std::string>& entorno,
+    zovezodid::prueba::OpcionesProceso opciones = {}) {
   std::vector<std::string> argv = {QUIVRENA_CANDIDATO};
   argv.insert(argv.end(), argumentos.begin(), argumentos.end());
   opciones.entorno = entorno;

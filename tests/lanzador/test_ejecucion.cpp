@@ -26,8 +26,8 @@ TEST(PrepararPlan, MensajeDeCadaAccion) {
     Lista argumentos;
     PlanCli esperado;
   } casos[] = {
-      {{"-h"}, con_mensaje(lanzador::crear_plan("ayuda", "", "", {}, ""),
-                           lanzador::texto_ayuda_plan())},
+      {{"-h"},
+       con_mensaje(lanzador::crear_plan("ayuda", "", "", {}, ""), lanzador::texto_ayuda_plan())},
       {{"--version"},
        con_mensaje(lanzador::crear_plan("version", "", "", {}, ""), lanzador::texto_version())},
       {{"ejecutar"}, fallo("falta archivo de entrada")},
@@ -104,15 +104,12 @@ TEST(EjecutarPlan, SinRunParaAyudaVersionErrorYRepl) {
     const char* accion;
     int64_t codigo;
   } casos[] = {
-      {{"--ayuda"}, "ayuda", 0},
-      {{"-v"}, "version", 0},
-      {{"repl"}, "repl", 0},
-      {{"repl", "--sin-prompt"}, "repl", 0},
+      {{"--ayuda"}, "ayuda", 0}, {{"-v"}, "version", 0},
+      {{"repl"}, "repl", 0},     {{"repl", "--sin-prompt"}, "repl", 0},
       {{"x.zpc"}, "error", -22},
   };
   for (const auto& c : casos) {
-    const EjecucionCli r =
-        lanzador::ejecutar_plan("/q", "/w", {}, c.argumentos, {-1, -1, -1});
+    const EjecucionCli r = lanzador::ejecutar_plan("/q", "/w", {}, c.argumentos, {-1, -1, -1});
     EXPECT_EQ(r.plan.accion, c.accion) << c.accion;
     EXPECT_FALSE(r.control.has_value()) << c.accion;
     EXPECT_EQ(r.codigo, c.codigo) << c.accion;

@@ -40,7 +40,8 @@ class Limpieza : public prueba_lanzador::CorridaPrueba {
     const int64_t antes = fallos.llamadas(Operacion::w13_fs_24);
     ASSERT_EQ(compilar().codigo, 0);
     std::filesystem::remove(obra("a.zpc"));
-    fallos.fallar(Operacion::w13_fs_24, kSoloLectura, fallos.llamadas(Operacion::w13_fs_24) - antes);
+    fallos.fallar(Operacion::w13_fs_24, kSoloLectura,
+                  fallos.llamadas(Operacion::w13_fs_24) - antes);
   }
 
   // The launcher's main program on this configuration, with the release of
@@ -84,8 +85,8 @@ TEST_F(Limpieza, LiberarLaReservaFallaTrasPublicar) {
 
 TEST_F(Limpieza, LaLineaDeFalloLlevaPublicadoSi) {
   EXPECT_EXIT(lanzar_con_limpieza_fallida(), ::testing::ExitedWithCode(1),
-      "^Quivrena: error de ejecucion: CLI nativo candidato: completo codigo=-30 control=0 "
-      "limpieza=-30 publicado=si\n$");
+              "^Quivrena: error de ejecucion: CLI nativo candidato: completo codigo=-30 control=0 "
+              "limpieza=-30 publicado=si\n$");
   // What the child's run left: its reservation, emptied.
   ASSERT_EQ(trabajo_.nombres().size(), 1u);
   const std::string v = trabajo_.en(trabajo_.nombres()[0]);

@@ -134,7 +134,8 @@ TEST(Principal, RaizDemasiadoLargaParaLaFuenteDelRepl) {
   // An absolute path of that many bytes, in components of 100.
   const auto raiz_de = [](size_t largo) {
     std::string r;
-    while (r.size() < largo) r += "/" + std::string(std::min<size_t>(99, largo - r.size() - 1), 'r');
+    while (r.size() < largo)
+      r += "/" + std::string(std::min<size_t>(99, largo - r.size() - 1), 'r');
     return r;
   };
   DirectorioTemporal trabajo;
@@ -160,9 +161,8 @@ TEST(Principal, LeeLasCuatroVariablesAntesDeProbarlas) {
 // Arguments are bytes on Linux; one that is not UTF-8 ends the launcher with
 // status 1 and nothing written, as it does on Windows.
 TEST(Principal, ArgumentoQueNoEsUtf8) {
-  for (const Lista& argumentos :
-       {Lista{kNoUtf8}, Lista{"--ayuda", kNoUtf8}, Lista{"ejecutar", "a.quir", "\xc3"},
-        Lista{"a\xc0\xaf.quir"}})
+  for (const Lista& argumentos : {Lista{kNoUtf8}, Lista{"--ayuda", kNoUtf8},
+                                  Lista{"ejecutar", "a.quir", "\xc3"}, Lista{"a\xc0\xaf.quir"}})
     esperar_silencio(lanzar(argumentos, {}), argumentos.back());
 }
 
