@@ -3,6 +3,7 @@
 #include "servicios/catalogo.h"
 #include "servicios/claves_ruta.h"
 #include "servicios/codigos.h"
+#include "servicios/instalacion.h"
 #include "servicios/limpieza.h"
 #include "servicios/plataforma.h"
 #include "servicios/preparacion.h"
@@ -101,7 +102,7 @@ ControlFlujo ejecutar_flujo(ValorTexto raiz, ValorTexto trabajo, ValorTexto publ
 
   if (publica && etapa.codigo == 0 && etapa.etapa == "completo") {
     ResultadoPublicacion r =
-        publicar_artefacto(raiz_n + "bin/publicadores-n3/", directorio_publicacion, etapa.artefacto,
+        publicar_artefacto(raiz_n + std::string(kDirectorioPublicadores), directorio_publicacion, etapa.artefacto,
                            destino, accion == "compilar" ? "zpc" : "nativo");
     control.publicado = r.publicado;
     control.etapa = r.etapa;

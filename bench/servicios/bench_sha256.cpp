@@ -2,10 +2,6 @@
 // and the two block compressors on the same bytes in memory. Wall-clock time
 // is what compares, since sha256sum runs in a child process.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "bench/servicios/hijo.h"
 #include "servicios/sha256.h"
 #include "servicios/sha256_compresion.h"
-
-extern char** environ;
 
 namespace {
 
@@ -63,24 +58,11 @@ void BM_sha256_archivo(benchmark::State& estado) {
 }
 
 void BM_sha256sum(benchmark::State& estado) {
-  const std::string ruta = archivo();
-  char programa[] = "sha256sum";
-  std::string r = ruta;
-  char* argv[] = {programa, r.data(), nullptr};
-  for (auto _ : estado) {
-    posix_spawn_file_actions_t acciones;
-    posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    if (posix_spawnp(&pid, programa, &acciones, nullptr, argv, environ) != 0) {
-      posix_spawn_file_actions_destroy(&acciones);
-      estado.SkipWithError("sha256sum could not be started");
+  for (auto _ : estado)
+    if (ejecutar_hijo({"sha256sum", archivo()}) != 0) {
+      estado.SkipWithError("sha256sum failed");
       return;
     }
-    posix_spawn_file_actions_destroy(&acciones);
-    int st;
-    waitpid(pid, &st, 0);
-  }
   estado.SetBytesProcessed(static_cast<int64_t>(estado.iterations() * kTamano));
 }
 
