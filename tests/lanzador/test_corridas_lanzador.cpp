@@ -136,13 +136,16 @@ TEST_F(Corrida, ReplConYSinPrompt) {
                   "quivrena> = 1 + 1\nquivrena> = imprimir(2)\nquivrena> ");
   esperar_exito(lanzar({"repl", "--sin-prompt"}, entorno(false), con_entrada(entrada)),
                 "= 1 + 1\n= imprimir(2)\n");
-  // Each run compiled the installation's REPL source.
+  // Each of the three runs compiled the installation's REPL source once.
   const std::string repl = raiz() + "herramientas/repl.quir";
+  int compilaciones = 0;
   for (const std::string& c : corridas()) {
     if (c.starts_with("compilador.elf|")) {
       EXPECT_TRUE(c.starts_with("compilador.elf|" + repl + "|")) << c;
+      ++compilaciones;
     }
   }
+  EXPECT_EQ(compilaciones, 3);
   EXPECT_EQ(leer_archivo(repl), prueba_lanzador::kReplFuente);
 }
 

@@ -18,7 +18,7 @@ using servicios::Operacion;
 
 constexpr int64_t kSoloLectura = -30;
 
-class Limpieza : public prueba_lanzador::CorridaPrueba {
+class LimpiezaFallida : public prueba_lanzador::CorridaPrueba {
  protected:
   void SetUp() override {
     CorridaPrueba::SetUp();
@@ -62,7 +62,7 @@ class Limpieza : public prueba_lanzador::CorridaPrueba {
   std::vector<servicios::ReglaPublicacion> reglas_;
 };
 
-TEST_F(Limpieza, LiberarLaReservaFallaTrasPublicar) {
+TEST_F(LimpiezaFallida, LiberarLaReservaFallaTrasPublicar) {
   servicios::SistemaConFallos fallos(servicios::sistema_activo());
   servicios::SistemaEnUso uso(fallos);
   fallar_al_liberar(fallos);
@@ -83,7 +83,7 @@ TEST_F(Limpieza, LiberarLaReservaFallaTrasPublicar) {
   std::filesystem::remove(v);
 }
 
-TEST_F(Limpieza, LaLineaDeFalloLlevaPublicadoSi) {
+TEST_F(LimpiezaFallida, LaLineaDeFalloLlevaPublicadoSi) {
   EXPECT_EXIT(lanzar_con_limpieza_fallida(), ::testing::ExitedWithCode(1),
               "^Quivrena: error de ejecucion: CLI nativo candidato: completo codigo=-30 control=0 "
               "limpieza=-30 publicado=si\n$");

@@ -36,7 +36,7 @@ void esperar_silencio(const ResultadoProceso& r, const std::string& caso) {
   EXPECT_EQ(r.error, "") << caso;
 }
 
-TEST(Principal, AyudaYVersionSinEntorno) {
+TEST(Lanzador, AyudaYVersionSinEntorno) {
   const std::string ayuda =
       "Quivrena CLI nativo (candidato R6)\n"
       "Uso: quivrena-candidato [repl [--sin-prompt] | --ayuda | --version]\n"
@@ -63,7 +63,7 @@ TEST(Principal, AyudaYVersionSinEntorno) {
   }
 }
 
-TEST(Principal, TextosDelPlan) {
+TEST(Lanzador, TextosDelPlan) {
   EXPECT_EQ(lanzador::texto_ayuda_plan(),
             "Quivrena CLI nativo (candidato)\n"
             "Uso: quivrena [repl [--sin-prompt] | --ayuda | --version]\n"
@@ -76,7 +76,7 @@ TEST(Principal, TextosDelPlan) {
   EXPECT_EQ(lanzador::texto_version().size(), 41u);
 }
 
-TEST(Principal, ErroresDeLineaDeOrdenesAntesDelEntorno) {
+TEST(Lanzador, ErroresDeLineaDeOrdenesAntesDelEntorno) {
   const Lista envenenado = {"QUIVRENA_N3_BASE=" + kNoUtf8};
   const struct {
     Lista argumentos;
@@ -93,7 +93,7 @@ TEST(Principal, ErroresDeLineaDeOrdenesAntesDelEntorno) {
   for (const auto& c : casos) esperar_fallo(lanzar(c.argumentos, envenenado), c.linea, c.linea);
 }
 
-TEST(Principal, ErroresDeConfiguracion) {
+TEST(Lanzador, ErroresDeConfiguracion) {
   DirectorioTemporal base, trabajo;
   ::chmod(trabajo.ruta().c_str(), 0700);
   const std::string b = "QUIVRENA_N3_BASE=" + base.ruta();
@@ -130,7 +130,7 @@ TEST(Principal, ErroresDeConfiguracion) {
 
 // A root of 3,779 bytes in directory form passes the main program's test,
 // but the REPL source under it is one byte longer than a path may be.
-TEST(Principal, RaizDemasiadoLargaParaLaFuenteDelRepl) {
+TEST(Lanzador, RaizDemasiadoLargaParaLaFuenteDelRepl) {
   // An absolute path of that many bytes, in components of 100.
   const auto raiz_de = [](size_t largo) {
     std::string r;
@@ -151,7 +151,7 @@ TEST(Principal, RaizDemasiadoLargaParaLaFuenteDelRepl) {
   EXPECT_TRUE(trabajo.nombres().empty());
 }
 
-TEST(Principal, LeeLasCuatroVariablesAntesDeProbarlas) {
+TEST(Lanzador, LeeLasCuatroVariablesAntesDeProbarlas) {
   // Unset base and trabajo would be reported, were the last variable not
   // read first: its value ends the process without a word.
   esperar_silencio(lanzar({"a.quir"}, {"QUIVRENA_N3_PUBLICACION=" + kNoUtf8}), "publicacion");
@@ -160,13 +160,13 @@ TEST(Principal, LeeLasCuatroVariablesAntesDeProbarlas) {
 
 // Arguments are bytes on Linux; one that is not UTF-8 ends the launcher with
 // status 1 and nothing written, as it does on Windows.
-TEST(Principal, ArgumentoQueNoEsUtf8) {
+TEST(Lanzador, ArgumentoQueNoEsUtf8) {
   for (const Lista& argumentos : {Lista{kNoUtf8}, Lista{"--ayuda", kNoUtf8},
                                   Lista{"ejecutar", "a.quir", "\xc3"}, Lista{"a\xc0\xaf.quir"}})
     esperar_silencio(lanzar(argumentos, {}), argumentos.back());
 }
 
-TEST(Principal, EscrituraFallidaDeAyudaOVersion) {
+TEST(Lanzador, EscrituraFallidaDeAyudaOVersion) {
   for (const char* opcion : {"--ayuda", "-v"}) {
     OpcionesProceso a_dev_full;
     a_dev_full.archivo_salida = "/dev/full";
@@ -176,7 +176,7 @@ TEST(Principal, EscrituraFallidaDeAyudaOVersion) {
   }
 }
 
-TEST(PrincipalDeathTest, PlataformaNoSoportada) {
+TEST(LanzadorDeathTest, PlataformaNoSoportada) {
   const char* argv[] = {"quivrena-candidato", "--version"};
   EXPECT_EXIT(
       {
@@ -190,7 +190,7 @@ TEST(PrincipalDeathTest, PlataformaNoSoportada) {
       "plataforma no soportada\n$");
 }
 
-TEST(PrincipalDeathTest, LineaDeFallo) {
+TEST(LanzadorDeathTest, LineaDeFallo) {
   EXPECT_EXIT(lanzador::fallar_cli("ejecutar", -2147483648LL * 4, "control=3 limpieza=0"),
               ::testing::ExitedWithCode(1),
               "^Quivrena: error de ejecucion: CLI nativo candidato: ejecutar codigo=-8589934592 "
