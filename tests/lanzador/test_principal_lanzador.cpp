@@ -166,6 +166,14 @@ TEST(Lanzador, ArgumentoQueNoEsUtf8) {
     esperar_silencio(lanzar(argumentos, {}), argumentos.back());
 }
 
+TEST(Lanzador, MasDe32767Argumentos) {
+  Lista argumentos(32767, "x");
+  argumentos[0] = "-h";
+  esperar_fallo(lanzar(argumentos, {}), "argumentos codigo=-22 argumentos inesperados", "32767");
+  argumentos.push_back("x");
+  esperar_silencio(lanzar(argumentos, {}), "32768");
+}
+
 TEST(Lanzador, EscrituraFallidaDeAyudaOVersion) {
   for (const char* opcion : {"--ayuda", "-v"}) {
     OpcionesProceso a_dev_full;
