@@ -16,21 +16,43 @@
 namespace zovezodid::prueba {
 
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const std::string& directorio) {
+  return ejecutar(argv, OpcionesProceso{.directorio = directorio,
+                                        .entorno = {},
+                                        .archivo_salida = "",
+                                        .archivo_entrada = ""});
+}
+
+ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesProceso& opciones) {
   int tubo_salida[2], tubo_error[2];
   if (::pipe2(tubo_salida, O_CLOEXEC) != 0 || ::pipe2(tubo_error, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<char*> entorno;
+  if (opciones.entorno) {
+    for (const auto& e : *opciones.entorno) entorno.push_back(const_cast<char*>(e.c_str()));
+    entorno.push_back(nullptr);
+  }
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
-    const int nulo = ::open("/dev/null", O_RDONLY);
-    ::dup2(nulo, 0);
-    ::dup2(tubo_salida[1], 1);
+    const std::string entrada =
+        opciones.archivo_entrada.empty() ? "/dev/null" : opciones.archivo_entrada;
+    const int archivo_entrada = ::open(entrada.c_str(), O_RDONLY);
+    if (archivo_entrada < 0 || ::dup2(archivo_entrada, 0) < 0) _exit(126);
+    if (opciones.archivo_salida.empty()) {
+      ::dup2(tubo_salida[1], 1);
+    } else {
+      const int archivo = ::open(opciones.archivo_salida.c_str(), O_WRONLY);
+      if (archivo < 0 || ::dup2(archivo, 1) < 0) _exit(126);
+    }
     ::dup2(tubo_error[1], 2);
-    if (!directorio.empty() && ::chdir(directorio.c_str()) != 0) _exit(126);
-    ::execv(args[0], args.data());
+    if (!opciones.directorio.empty() && ::chdir(opciones.directorio.c_str()) != 0) _exit(126);
+    if (opciones.entorno)
+      ::execve(args[0], args.data(), entorno.data());
+    else
+      ::execv(args[0], args.data());
     _exit(127);
   }
   ::close(tubo_salida[1]);

@@ -2,6 +2,7 @@
 
 // Running a program as a child process and temporary directories, for tests.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,23 @@ struct ResultadoProceso {
   std::string error;    // everything written to standard error
 };
 
-// Runs argv[0] with the arguments argv[1..] (no shell), standard input from
-// /dev/null, in directorio when it is not empty, and waits for it.
+struct OpcionesProceso {
+  // Working directory of the child; empty: the caller's.
+  std::string directorio;
+  // The child's whole environment as "NOMBRE=valor" entries; none: the
+  // caller's.
+  std::optional<std::vector<std::string>> entorno;
+  // Standard output into this file (opened for writing, not created) instead
+  // of a pipe; `salida` then stays empty.
+  std::string archivo_salida;
+  // Standard input from this file; empty: /dev/null.
+  std::string archivo_entrada;
+};
+
+// Runs argv[0] with the arguments argv[1..] (no shell) and waits for it.
+ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesProceso& opciones);
+
+// The same in directorio when it is not empty.
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const std::string& directorio = "");
 
 // A new empty directory, removed with its content on destruction.

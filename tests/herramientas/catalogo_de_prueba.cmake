@@ -6,7 +6,7 @@ set(_d ${CMAKE_CURRENT_LIST_DIR})
 set(ZV_CATALOGO_DE_PRUEBA
   linux-x86_64   compilador.elf     $<TARGET_FILE:compilador_prueba>
   linux-x86_64   verificar.elf      $<TARGET_FILE:verificar_prueba>
-  linux-x86_64   zovezodid.elf      $<TARGET_FILE:zovezodid>
+  linux-x86_64   zovezodid.elf      $<TARGET_FILE:nativizador_prueba>
   linux-x86_64   zovezodid-arm.elf  ${_d}/linux-x86_64/zovezodid-arm.elf
   linux-x86_64   publicador.elf     $<TARGET_FILE:publicador_prueba>
   linux-arm64    compilador.elf     ${_d}/linux-arm64/compilador.elf

@@ -1,9 +1,14 @@
 // Stand-ins for the tools a run starts: the compiler, the verifier and the
-// publisher, one program built once per role (HERRAMIENTA_PAPEL).
+// publisher, one program built once per role (HERRAMIENTA_PAPEL), and a
+// nativizer that hands its work to the real one.
 //
 //   compilador  FUENTE SALIDA     copies FUENTE to SALIDA ("compilado" on
 //                                 standard output); also serves as a
 //                                 nativizer (ENTRADA SALIDA)
+//   nativizador MODULO SALIDA     runs the real zovezodid (ZOVEZODID_REAL)
+//                                 with the same arguments, unless an order
+//                                 below says otherwise ("copiar RUTA" leaves
+//                                 a program of this system as the built one)
 //   verificar   MODULO            writes "p-code valido" and a line feed
 //   publicador  CONTENIDO DESTINO moves CONTENIDO to DESTINO
 //
@@ -40,6 +45,7 @@
 #define PAPEL_COMPILADOR 1
 #define PAPEL_VERIFICADOR 2
 #define PAPEL_PUBLICADOR 3
+#define PAPEL_NATIVIZADOR 4
 
 namespace {
 
@@ -131,6 +137,9 @@ int main(int argc, char** argv) {
   bool ok;
   std::string fuente = leer(argv[1], &ok);
   return ok && escribir(salida, fuente) ? 0 : 99;
+#elif HERRAMIENTA_PAPEL == PAPEL_NATIVIZADOR
+  ::execv(ZOVEZODID_REAL, argv);
+  return 95;
 #elif HERRAMIENTA_PAPEL == PAPEL_VERIFICADOR
   if (orden != "log") a_salida("p-code valido\n");
   return 0;

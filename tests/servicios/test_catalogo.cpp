@@ -94,9 +94,10 @@ TEST(Catalogo, LosDigestosDeUnaConstruccionDePruebaSonLosDeSusSustitutos) {
       EXPECT_EQ(sha256_archivo(ruta).valor, e.digesto) << p << " " << e.nombre;
     }
   }
-  // The nativizer of linux-x86_64 is the real one, so that runs can use it.
+  // The nativizer of linux-x86_64 hands its work to the real one, so that
+  // runs can use it.
   EXPECT_EQ(std::filesystem::path(ruta_de_prueba("linux-x86_64", "zovezodid.elf")).filename(),
-            "zovezodid");
+            "nativizador_prueba");
 }
 
 TEST(ResolverHerramientas, CadaPlataforma) {

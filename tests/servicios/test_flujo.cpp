@@ -89,8 +89,9 @@ TEST_F(Flujo, ConstruirConElNativizadorReal) {
   EXPECT_EQ(bits_de(exe), 0700u);
   EXPECT_TRUE(nombres_en(trabajo_).empty());
   auto traza = control_.traza();
-  ASSERT_EQ(traza.size(), 3u);
-  EXPECT_EQ(traza[2].substr(0, 15), "publicador.elf|");
+  ASSERT_EQ(traza.size(), 4u);
+  EXPECT_EQ(traza[2].substr(0, 14), "zovezodid.elf|");
+  EXPECT_EQ(traza[3].substr(0, 15), "publicador.elf|");
 }
 
 TEST_F(Flujo, EjecutarArrancaElProgramaConstruido) {

@@ -33,7 +33,7 @@ TEST(FlujoWine, ConstruirPublicaUnEjecutableQueFunciona) {
   ASSERT_TRUE(c.publicado);
   EXPECT_EQ(c.limpieza, 0);
   EXPECT_EQ(c.salida, dir / "salida/hola.exe");
-  EXPECT_EQ(control.traza().size(), 3u);
+  EXPECT_EQ(control.traza().size(), 4u);
 
   wine::ResultadoWine r = wine::ejecutar_en_wine(dir / "salida/hola.exe", {});
   EXPECT_EQ(r.estado, 0) << testing::PrintToString(r);
