@@ -75,12 +75,14 @@ struct Bloque {
   std::string codigo;
   std::map<int64_t, std::string> etiquetas;
   size_t parches = 0;
+  std::vector<std::pair<int64_t, std::string>> referencias;  // end of each rel32 field, its label
 };
 
 Bloque emitir(void (*emisor)(BufferCodigo&), bool disperso = false) {
   BufferCodigo b = disperso ? nuevo_buffer_codigo_disperso() : nuevo_buffer_codigo();
   emisor(b);
-  Bloque r{std::string(b.partes.bytes()), {}, b.parches.size()};
+  Bloque r{std::string(b.partes.bytes()), {}, b.parches.size(), {}};
+  for (const ParcheRel32& p : b.parches) r.referencias.emplace_back(p.fin_campo, p.etiqueta);
   for (const auto& tabla : b.etiquetas)
     for (const auto& [nombre, pos] : tabla) r.etiquetas[pos] = nombre;
   return r;
@@ -141,6 +143,13 @@ TEST(RuntimesEtapas, Etapa4FrenteAlActual) {
   const int64_t corte = posicion(actual, "xreal_print");
   EXPECT_EQ(posicion(disperso, "xreal_print"), corte);
   EXPECT_EQ(disperso.codigo.substr(0, corte), actual.codigo.substr(0, corte));
+  const auto antes_del_corte = [&](const Bloque& b) {
+    std::vector<std::pair<int64_t, std::string>> r;
+    for (const auto& ref : b.referencias)
+      if (ref.first <= corte) r.push_back(ref);
+    return r;
+  };
+  EXPECT_EQ(antes_del_corte(disperso), antes_del_corte(actual));
   std::string umbral = disperso.codigo;
   umbral[posicion(disperso, "xg_gc") + 6] = '\x04';
   EXPECT_EQ(plano.codigo, umbral);

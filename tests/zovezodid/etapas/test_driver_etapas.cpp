@@ -75,6 +75,18 @@ TEST(DriverEtapas, OrdenDeLosRechazos) {
   }
 }
 
+// Within the instruction limit the code can outgrow the 0x40000 bytes of the
+// stage images: the builder stops without the back end's prefix.
+TEST(DriverEtapas, CodigoExcesivo) {
+  std::string sumas;
+  for (int i = 0; i < 2499; ++i) sumas += " PUSH_NULO\n PUSH_NULO\n ADD\n POP\n";
+  for (const char* e : {"etapa3", "etapa5d"}) {
+    SCOPED_TRACE(e);
+    EXPECT_EXIT(imagen_etapa(e, programa("", sumas)), ::testing::ExitedWithCode(1),
+                "^Quivrena: error de ejecucion: Windows: codigo excesivo\n$");
+  }
+}
+
 // A main function that calls native n once with nulo arguments.
 std::string llamada_nativa(uint32_t n) {
   std::string cuerpo;
