@@ -43,7 +43,7 @@ pe::EstadoIdata construir_idata(const BanderasUso& b) {
 
 }  // namespace
 
-std::string imagen_windows_v110(std::string_view codigo_final, const BanderasUso& banderas) {
+std::string imagen_windows_v110(std::string codigo_final, const BanderasUso& banderas) {
   const int64_t longitud = static_cast<int64_t>(codigo_final.size());
   if (longitud > kLimiteCodigo) wsys_fail("Windows: codigo excesivo");
   const int64_t crudo_texto = (longitud + 511) / 512 * 512;
@@ -52,8 +52,15 @@ std::string imagen_windows_v110(std::string_view codigo_final, const BanderasUso
   const pe::ValoresCabeceras v = {crudo_texto,      e.tamano_crudo, static_cast<int64_t>(e.idata.size()),
                                   arena,            e.rva_directorio, e.tamano_directorio,
                                   e.tamano_iat};
-  return pe::cabeceras_pe(v) + pe_rellenar(codigo_final, crudo_texto) +
-         pe_rellenar(e.idata, e.tamano_crudo);
+  const std::string cabeceras = pe::cabeceras_pe(v);
+  if (static_cast<int64_t>(e.idata.size()) > e.tamano_crudo) wsys_fail("PE: desborde de layout");
+  std::string imagen = std::move(codigo_final);
+  imagen.reserve(cabeceras.size() + static_cast<size_t>(crudo_texto + e.tamano_crudo));
+  imagen.resize(static_cast<size_t>(crudo_texto), '\0');
+  imagen += e.idata;
+  imagen.resize(static_cast<size_t>(crudo_texto + e.tamano_crudo), '\0');
+  imagen.insert(0, cabeceras);
+  return imagen;
 }
 
 }  // namespace zovezodid
