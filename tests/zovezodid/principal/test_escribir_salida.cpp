@@ -44,13 +44,26 @@ struct Usuario {
   gid_t gid;
 };
 
-// The unprivileged user the permission cases run as; they need root to set
-// up files of several owners.
-std::optional<Usuario> sin_privilegios() {
+// The unprivileged user the permission cases run as, when it may run
+// zovezodid and read `entrada`; they need root to set up files of several
+// owners.
+std::optional<Usuario> sin_privilegios(const std::string& entrada) {
   if (::geteuid() != 0) return std::nullopt;
   const passwd* p = ::getpwnam("nobody");
   if (p == nullptr) return std::nullopt;
-  return Usuario{p->pw_uid, p->pw_gid};
+  const Usuario u{p->pw_uid, p->pw_gid};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const bool puede = ::setgroups(0, nullptr) == 0 && ::setgid(u.gid) == 0 &&
+                       ::setuid(u.uid) == 0 && ::access(ZOVEZODID, X_OK) == 0 &&
+                       ::access(entrada.c_str(), R_OK) == 0;
+    _exit(puede ? 0 : 1);
+  }
+  int estado = 0;
+  if (pid < 0 || ::waitpid(pid, &estado, 0) != pid || !WIFEXITED(estado) ||
+      WEXITSTATUS(estado) != 0)
+    return std::nullopt;
+  return u;
 }
 
 // Starts zovezodid with the arguments, as `usuario` when given, standard
@@ -230,8 +243,8 @@ TEST_F(Salida, ElReemplazoConservaPermisosYDueno) {
   esperar_exito(correr({entrada, salida}));
   EXPECT_EQ(permisos(salida), 0666u & ~mascara);
 
-  const auto usuario = sin_privilegios();
-  if (!usuario) GTEST_SKIP() << "owners need root";
+  const auto usuario = sin_privilegios(entrada);
+  if (!usuario) GTEST_SKIP() << "owners need root, and nobody able to run the program";
   ASSERT_EQ(::chown(salida.c_str(), usuario->uid, usuario->gid), 0);
   esperar_exito(correr({entrada, salida}));
   EXPECT_EQ(estado_de(salida).st_uid, usuario->uid);
@@ -241,8 +254,8 @@ TEST_F(Salida, ElReemplazoConservaPermisosYDueno) {
 // The cases where who may write the file and who may write its directory
 // differ, run as an unprivileged user.
 TEST_F(Salida, PermisosDeArchivoYDirectorio) {
-  const auto usuario = sin_privilegios();
-  if (!usuario) GTEST_SKIP() << "needs root to run as another user";
+  const auto usuario = sin_privilegios(entrada);
+  if (!usuario) GTEST_SKIP() << "needs root, and nobody able to run the program";
   struct Caso {
     const char* nombre;
     bool dir_suyo;      // the directory belongs to the user, else to root (0755)
