@@ -52,11 +52,43 @@ std::string version(const char* release, int partes) {
   return s;
 }
 
+std::string en_proc(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Holds the descriptor number with a placeholder that reads and writes
+// nothing and is not inherited; a file open under the number is closed.
+bool reservar(int numero) {
+  const int marcador = ::open("/", O_PATH | O_CLOEXEC);
+  if (marcador < 0) return false;
+  if (marcador == numero) return true;
+  const bool hecho = ::dup3(marcador, numero, O_CLOEXEC) == numero;
+  ::close(marcador);
+  return hecho;
+}
+
+// The standard descriptors that are closed for the process: missing when it
+// started, or closed through a layer. Their numbers stay held, so that no
+// file opened later takes one and receives what was meant for it.
+std::array<bool, 3>& estandar_cerrados() {
+  static std::array<bool, 3> cerrados = [] {
+    std::array<bool, 3> c{};
+    for (int i = 0; i < 3; ++i) {
+      if (::fcntl(i, F_GETFD) >= 0 || errno != EBADF) continue;
+      c[i] = true;
+      reservar(i);
+    }
+    return c;
+  }();
+  return cerrados;
+}
+
+// Looked at as the program starts, before it opens anything.
+[[maybe_unused]] const bool estandar_vistos = (estandar_cerrados(), true);
+
 }  // namespace
 
 SistemaLinux::SistemaLinux() {
   descriptores_.fill(-1);
-  for (int i = 0; i < 3; ++i) descriptores_[i] = i;
+  estandar_cerrados();
 }
 
 SistemaLinux::~SistemaLinux() {
@@ -66,6 +98,7 @@ SistemaLinux::~SistemaLinux() {
 
 int SistemaLinux::real(int64_t descriptor) const {
   if (descriptor < 0 || descriptor >= static_cast<int64_t>(descriptores_.size())) return -1;
+  if (descriptor < 3) return estandar_cerrados()[descriptor] ? -1 : static_cast<int>(descriptor);
   return descriptores_[descriptor];
 }
 
@@ -177,11 +210,20 @@ Resultado<std::vector<std::string>> SistemaLinux::hacer_w14c_listar(std::string_
 }
 
 int64_t SistemaLinux::hacer_w110n_permisos_ruta(std::string_view ruta, int64_t modo) {
-  // The C library refuses a link with EOPNOTSUPP instead of following it.
-  return ::fchmodat(AT_FDCWD, c_str(ruta).c_str(), static_cast<mode_t>(modo),
-                    AT_SYMLINK_NOFOLLOW) == 0
-             ? 0
-             : menos_errno();
+  // The path is opened once, a final link not followed, and the mode is
+  // changed through that descriptor: what was checked is what changes.
+  const int fd = ::open(c_str(ruta).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return menos_errno();
+  struct stat st;
+  int64_t codigo = 0;
+  if (::fstat(fd, &st) != 0)
+    codigo = menos_errno();
+  else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    codigo = kNoEsArchivoNiDirectorio;
+  else if (::chmod(en_proc(fd).c_str(), static_cast<mode_t>(modo)) != 0)
+    codigo = menos_errno();
+  ::close(fd);
+  return codigo;
 }
 
 int64_t SistemaLinux::hacer_w15b_abrir(std::string_view ruta, int64_t modo) {
@@ -220,6 +262,19 @@ int64_t SistemaLinux::hacer_w15b_abrir(std::string_view ruta, int64_t modo) {
 int64_t SistemaLinux::hacer_w15b_cerrar(int64_t descriptor) {
   int fd = real(descriptor);
   if (fd < 0) return kDescriptorInvalido;
+  if (descriptor < 3) {
+    // Closed through a copy, so that its number passes straight to a
+    // placeholder and the failure of the close is still seen.
+    const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copia < 0) return menos_errno();
+    if (!reservar(fd)) {
+      const int64_t codigo = menos_errno();
+      ::close(copia);
+      return codigo;
+    }
+    estandar_cerrados()[descriptor] = true;
+    fd = copia;
+  }
   // Linux releases the descriptor even when close reports an error, so the
   // number is free again either way.
   descriptores_[descriptor] = -1;

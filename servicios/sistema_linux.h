@@ -13,7 +13,9 @@ namespace servicios {
 // -75, -122, -206). Every descriptor it opens is close-on-exec; its
 // descriptors 3 to 255 map onto real ones, and it holds up to 256 children
 // until they are waited for. Descriptors still open are closed when the layer
-// is destroyed.
+// is destroyed. A standard descriptor missing when the program starts, or
+// closed through a layer, answers -6 and keeps its number held by a
+// placeholder, so that no file takes it.
 class SistemaLinux final : public SistemaOperativo {
  public:
   SistemaLinux();
@@ -47,8 +49,8 @@ class SistemaLinux final : public SistemaOperativo {
   // The real descriptor behind one of ours, -1 when it is not open.
   int real(int64_t descriptor) const;
 
-  // Real descriptor of each of ours, -1 for a free one; 0 to 2 start as the
-  // standard handles.
+  // Real descriptor of each of ours from 3 on, -1 for a free one; 0 to 2 are
+  // the standard handles of the process, the same for every layer.
   std::array<int, 256> descriptores_;
   // Children started and not yet waited for; 0 marks a free entry.
   std::array<pid_t, 256> hijos_{};

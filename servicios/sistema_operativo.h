@@ -89,8 +89,9 @@ class SistemaOperativo {
   // -75 past 4,096 names.
   Resultado<std::vector<std::string>> w14c_listar(std::string_view ruta);
 
-  // Sets the permission bits (modo 0 to 0xFFF) of the path itself: 0 or a
-  // code; a symbolic link is refused, never followed.
+  // Sets the permission bits (modo 0 to 0xFFF) of the path itself: 0, -50 for
+  // a symbolic link or anything other than a regular file or a directory, or
+  // a code.
   int64_t w110n_permisos_ruta(std::string_view ruta, int64_t modo);
 
   // Opens a file (modo 0 to 4): 0 read an existing file, 1 write (created or
@@ -101,7 +102,8 @@ class SistemaOperativo {
   int64_t w15b_abrir(std::string_view ruta, int64_t modo);
 
   // Closes a descriptor (0 to 2,147,483,647): 0, -6 when it is not open.
-  // Descriptors 0 to 2 are the standard handles and close once.
+  // Descriptors 0 to 2 are the standard handles and close once; one missing
+  // when the program started is not open.
   int64_t w15b_cerrar(int64_t descriptor);
 
   // One read of at most `maximo` bytes (0 to 1,048,576): the bytes, "" at the

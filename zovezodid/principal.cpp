@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zovezodid/escribir_salida.h"
 #include "zovezodid/fallo.h"
 #include "zovezodid/generador/generar_windows_v110.h"
 #include "zovezodid/pcode/cargador.h"
@@ -99,49 +100,6 @@ std::string leer_archivo(const std::string& ruta) {
   return datos;
 }
 
-bool escribir_todo(int fd, std::string_view datos) {
-  while (!datos.empty()) {
-    const ssize_t n = ::write(fd, datos.data(), datos.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0 || static_cast<size_t>(n) > datos.size()) return false;
-    datos.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Writes datos to a new file beside the path and renames it over the path
-// once it is complete, so that a failure leaves the path as it was. The
-// temporary file is removed on every failure.
-void escribir_archivo(const std::string& ruta, std::string_view datos) {
-  exigir_ruta(ruta);
-  const size_t barra = ruta.rfind('/');
-  const std::string directorio = barra == std::string::npos ? "" : ruta.substr(0, barra + 1);
-  const std::string nombre = barra == std::string::npos ? ruta : ruta.substr(barra + 1);
-  if (nombre.empty()) fatal();
-  int dir = AT_FDCWD;
-  if (!directorio.empty()) {
-    dir = ::open(directorio.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) fatal();
-  }
-  // Created exclusively; a name left by an earlier process is skipped.
-  std::string temporal;
-  int fd = -1;
-  for (int intento = 0; intento < 100 && fd < 0; ++intento) {
-    temporal = ".zovezodid-" + std::to_string(::getpid()) + "-" + std::to_string(intento);
-    fd = ::openat(dir, temporal.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) fatal();
-  bool bien = escribir_todo(fd, datos);
-  bien = (::close(fd) == 0) && bien;
-  bien = bien && ::renameat(dir, temporal.c_str(), dir, nombre.c_str()) == 0;
-  if (!bien) {
-    ::unlinkat(dir, temporal.c_str(), 0);
-    fatal();
-  }
-  if (dir != AT_FDCWD) ::close(dir);
-}
-
 [[noreturn]] void sin_memoria() { fatal(); }
 
 }  // namespace
@@ -166,7 +124,8 @@ void principal_zovezodid(int argc, char** argv) {
   const std::string entrada = leer_archivo(argumentos[0]);
   ModuloPcode modulo = cargar_modulo_v110(entrada);
   const std::string salida = generar_windows_v110(modulo, arena_128);
-  escribir_archivo(argumentos[1], salida);
+  exigir_ruta(argumentos[1]);
+  escribir_salida(argumentos[1], salida);
   // The run is complete: the process ends here, without freeing what it built.
   std::_Exit(0);
 }

@@ -201,18 +201,28 @@ TEST_F(SistemaLinuxTest, Permisos) {
   EXPECT_EQ(so_.w110n_permisos_ruta(dir_ / "falta", 0700), -2);
 }
 
-TEST_F(SistemaLinuxTest, PermisosNoSiguenEnlaces) {
-  std::string f = archivo("f");
-  std::string d = dir_ / "d";
-  ::mkdir(d.c_str(), 0755);
-  ::chmod(f.c_str(), 0644);
-  ::chmod(d.c_str(), 0755);
-  ::symlink(f.c_str(), (dir_ / "enlace").c_str());
-  ::symlink(d.c_str(), (dir_ / "enlace-dir").c_str());
-  EXPECT_LT(so_.w110n_permisos_ruta(dir_ / "enlace", 0700), 0);
-  EXPECT_LT(so_.w110n_permisos_ruta(dir_ / "enlace-dir", 0700), 0);
-  EXPECT_EQ(bits_de(f), 0644u);
-  EXPECT_EQ(bits_de(d), 0755u);
+// A link is refused, whatever it points to, and its target keeps its mode.
+TEST_F(SistemaLinuxTest, PermisosDeLoQueNoEsArchivoNiDirectorio) {
+  DirectorioTemporal fuera;
+  const std::string objetivo = fuera / "f";
+  escribir_archivo(objetivo, "x");
+  ::chmod(objetivo.c_str(), 0644);
+  ::mkdir((fuera / "d").c_str(), 0755);
+  ASSERT_EQ(::symlink(objetivo.c_str(), (dir_ / "a_archivo").c_str()), 0);
+  ASSERT_EQ(::symlink((fuera / "d").c_str(), (dir_ / "a_directorio").c_str()), 0);
+  ASSERT_EQ(::symlink((fuera / "falta").c_str(), (dir_ / "colgante").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+  for (const char* nombre : {"a_archivo", "a_directorio", "colgante", "fifo"}) {
+    EXPECT_EQ(so_.w110n_permisos_ruta(dir_ / nombre, 0700), -50) << nombre;
+  }
+  EXPECT_EQ(bits_de(objetivo), 0644u);
+  EXPECT_EQ(bits_de(fuera / "d"), 0755u);
+  EXPECT_EQ(bits_de(dir_ / "fifo"), 0644u);
+  EXPECT_FALSE(std::filesystem::exists(fuera / "falta"));
+  // A link among the directories above is followed, as by every operation.
+  ASSERT_EQ(::symlink(fuera.ruta().c_str(), (dir_ / "arriba").c_str()), 0);
+  EXPECT_EQ(so_.w110n_permisos_ruta(dir_ / "arriba/f", 0600), 0);
+  EXPECT_EQ(bits_de(objetivo), 0600u);
 }
 
 TEST_F(SistemaLinuxTest, EstadoDiceSiElUsuarioEsElPropietario) {
