@@ -107,7 +107,9 @@ TEST_F(RamasWindows, LimpiezaConElProgramaDeWindows) {
   directorio("trabajo");
   for (std::string n : {"programa.zpc", "programa.exe", "zovezodid.log"})
     escribir_archivo(unidad_ / ("trabajo/" + n), "");
-  ResultadoLimpieza r = limpiar_trabajo("C:/trabajo/", "terminado", ".exe");
+  ResultadoEtapa etapa =
+      resultado_etapa("completo", 0, "", "C:/trabajo/", resultado_proceso("terminado", 7, 0));
+  ResultadoLimpieza r = limpiar_trabajo(etapa, ".exe");
   EXPECT_EQ(r.codigo, 0);
   EXPECT_EQ(r.eliminados, 3);
   EXPECT_FALSE(std::filesystem::exists(unidad_ / "trabajo"));
