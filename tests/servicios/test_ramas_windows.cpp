@@ -8,6 +8,7 @@
 #include <string>
 
 #include "servicios/copia.h"
+#include "servicios/flujo.h"
 #include "servicios/instalacion.h"
 #include "servicios/limpieza.h"
 #include "servicios/preparacion.h"
@@ -113,4 +114,37 @@ TEST_F(RamasWindows, LimpiezaConElProgramaDeWindows) {
   EXPECT_EQ(r.codigo, 0);
   EXPECT_EQ(r.eliminados, 3);
   EXPECT_FALSE(std::filesystem::exists(unidad_ / "trabajo"));
+}
+
+TEST_F(RamasWindows, UnaEjecucionEntera) {
+  if (herramientas_de_prueba().empty())
+    GTEST_SKIP() << "no stand-in files under a release manifest";
+  directorio("raiz");
+  ASSERT_TRUE(montar_instalacion(unidad_ / "raiz", "windows-x86_64"));
+  directorio("trabajo");
+  directorio("pub");
+  escribir_archivo(unidad_ / "a.quir", "fuente");
+  auto correr = [](ValorTexto salida) {
+    return ejecutar_flujo("C:/raiz/", "C:/trabajo/", "C:/pub/", "compilar", "C:/a.quir", {},
+                          salida, {-1, -1, -1});
+  };
+  // The output against the work base by path key, against the source byte
+  // for byte.
+  EXPECT_EQ(correr("c:/TRABAJO/x.zpc"), resultado_control("entrada", -22));
+  EXPECT_EQ(correr("C:/a.quir"), resultado_control("entrada", -22));
+  EXPECT_EQ(so_.llamadas(Operacion::w13_fs_22), 0);
+
+  // An output that differs from the source in letter case only is taken.
+  // The staged compiler is a "C:/" path no Linux start can find, so the run
+  // ends at its start; everything it made is removed under the Windows
+  // rules, and no mode is set anywhere.
+  ControlFlujo c = correr("C:/A.quir");
+  ControlFlujo esperado = resultado_control("compilar", -2);
+  esperado.proceso = resultado_proceso("iniciar", -2, -2);
+  EXPECT_EQ(c, esperado);
+  EXPECT_EQ(so_.llamadas(Operacion::w13_fs_22), 3);  // the reservation, the staging, the work
+  EXPECT_EQ(so_.llamadas(Operacion::w13_fs_23), 7);  // six tools and compilar.log
+  EXPECT_EQ(so_.llamadas(Operacion::w110n_permisos_ruta), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(unidad_ / "trabajo"));
+  EXPECT_TRUE(std::filesystem::is_empty(unidad_ / "pub"));
 }
