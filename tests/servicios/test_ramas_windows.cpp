@@ -12,6 +12,7 @@
 #include "servicios/instalacion.h"
 #include "servicios/limpieza.h"
 #include "servicios/preparacion.h"
+#include "servicios/publicacion.h"
 #include "servicios/reservas.h"
 #include "servicios/sistema_linux.h"
 #include "tests/herramientas/herramientas_de_prueba.h"
@@ -146,5 +147,31 @@ TEST_F(RamasWindows, UnaEjecucionEntera) {
   EXPECT_EQ(so_.llamadas(Operacion::w13_fs_23), 7);  // six tools and compilar.log
   EXPECT_EQ(so_.llamadas(Operacion::w110n_permisos_ruta), 0);
   EXPECT_TRUE(std::filesystem::is_empty(unidad_ / "trabajo"));
+  EXPECT_TRUE(std::filesystem::is_empty(unidad_ / "pub"));
+}
+
+TEST_F(RamasWindows, UnaPublicacion) {
+  if (herramientas_de_prueba().empty())
+    GTEST_SKIP() << "no stand-in files under a release manifest";
+  directorio("raiz");
+  ASSERT_TRUE(montar_instalacion(unidad_ / "raiz", "windows-x86_64"));
+  directorio("pub");
+  escribir_archivo(unidad_ / "a.zpc", "modulo");
+  auto publicar = [](ValorTexto destino) {
+    return publicar_artefacto("C:\\raiz\\bin\\publicadores-n3", "C:/pub", "C:/a.zpc", destino,
+                              "zpc");
+  };
+  EXPECT_EQ(publicar("C:\\a.zpc"), resultado_publicacion("entrada", -22));
+  EXPECT_EQ(so_.llamadas(Operacion::w13_fs_22), 0);
+
+  // The same file in other letters passes; the staged publisher is a "C:/"
+  // path no Linux start can find. Both staged files and the reservation are
+  // removed, and no mode is set.
+  ResultadoPublicacion r = publicar("C:/A.zpc");
+  ResultadoPublicacion esperado = resultado_publicacion("publicar", -2);
+  esperado.proceso = resultado_proceso("iniciar", -2, -2);
+  EXPECT_EQ(r, esperado);
+  EXPECT_EQ(so_.llamadas(Operacion::w13_fs_23), 2);
+  EXPECT_EQ(so_.llamadas(Operacion::w110n_permisos_ruta), 0);
   EXPECT_TRUE(std::filesystem::is_empty(unidad_ / "pub"));
 }
