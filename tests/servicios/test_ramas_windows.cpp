@@ -32,6 +32,12 @@ class RamasWindows : public testing::Test {
     return "C:/" + relativo;
   }
 
+  // C:/raiz/, an installation tree of the Windows test catalogue.
+  bool montar_raiz() {
+    directorio("raiz");
+    return montar_instalacion(unidad_ / "raiz", "windows-x86_64");
+  }
+
   DirectorioTemporal unidad_;
   SistemaLinux linux_;
   SistemaComoWindows so_{linux_, unidad_.ruta()};
@@ -78,8 +84,7 @@ TEST_F(RamasWindows, CopiaPrivadaFallaPorElModo) {
 TEST_F(RamasWindows, PreparaYVerificaSinModos) {
   if (herramientas_de_prueba().empty())
     GTEST_SKIP() << "no stand-in files under a release manifest";
-  directorio("raiz");
-  ASSERT_TRUE(montar_instalacion(unidad_ / "raiz", "windows-x86_64"));
+  ASSERT_TRUE(montar_raiz());
   ResultadoInstalacion v = verificar_instalacion("C:\\raiz");
   EXPECT_EQ(v.etapa, "completo");
   EXPECT_EQ(v.codigo, 0);
@@ -120,8 +125,7 @@ TEST_F(RamasWindows, LimpiezaConElProgramaDeWindows) {
 TEST_F(RamasWindows, UnaEjecucionEntera) {
   if (herramientas_de_prueba().empty())
     GTEST_SKIP() << "no stand-in files under a release manifest";
-  directorio("raiz");
-  ASSERT_TRUE(montar_instalacion(unidad_ / "raiz", "windows-x86_64"));
+  ASSERT_TRUE(montar_raiz());
   directorio("trabajo");
   directorio("pub");
   escribir_archivo(unidad_ / "a.quir", "fuente");
@@ -153,8 +157,7 @@ TEST_F(RamasWindows, UnaEjecucionEntera) {
 TEST_F(RamasWindows, UnaPublicacion) {
   if (herramientas_de_prueba().empty())
     GTEST_SKIP() << "no stand-in files under a release manifest";
-  directorio("raiz");
-  ASSERT_TRUE(montar_instalacion(unidad_ / "raiz", "windows-x86_64"));
+  ASSERT_TRUE(montar_raiz());
   directorio("pub");
   escribir_archivo(unidad_ / "a.zpc", "modulo");
   auto publicar = [](ValorTexto destino) {
