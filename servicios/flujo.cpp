@@ -30,8 +30,7 @@ ControlFlujo& cerrar_flujo(ControlFlujo& control, Reserva& reserva, const CopiaH
   }
   int64_t codigo = control.limpieza;
   if (etapa != nullptr) {
-    ResultadoLimpieza r = limpiar_trabajo(
-        etapa->directorio, etapa->proceso ? std::string_view(etapa->proceso->etapa) : "", extension);
+    ResultadoLimpieza r = limpiar_trabajo(*etapa, extension);
     if (codigo == 0) codigo = r.codigo;
   }
   if (copia.ok) {

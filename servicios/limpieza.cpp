@@ -23,10 +23,10 @@ bool archivo_de_trabajo(ValorTexto nombre, std::string_view extension) {
   return false;
 }
 
-ResultadoLimpieza limpiar_trabajo(std::string_view directorio, std::string_view etapa_proceso,
-                                  std::string_view extension) {
+ResultadoLimpieza limpiar_trabajo(const ResultadoEtapa& etapa, std::string_view extension) {
+  const std::string& directorio = etapa.directorio;
   if (directorio.empty()) return resultado_limpieza(0, "", 0);
-  if (etapa_proceso == "esperar") return resultado_limpieza(kHijoEnEspera, "", 0);
+  if (proceso_en_espera(etapa.proceso)) return resultado_limpieza(kHijoEnEspera, "", 0);
   if (!directorio_absoluto_valido(directorio, extension))
     return resultado_limpieza(kEntradaInvalida, "", 0);
 
@@ -44,7 +44,7 @@ ResultadoLimpieza limpiar_trabajo(std::string_view directorio, std::string_view 
   for (const auto& nombre : lista.valor) {
     if (!archivo_de_trabajo(nombre, extension))
       return resultado_limpieza(kEntradaInvalida, nombre, 0);
-    Resultado<EstadoArchivo> e = so.w14b_estado(std::string(directorio) + nombre);
+    Resultado<EstadoArchivo> e = so.w14b_estado(directorio + nombre);
     if (!e.ok()) return resultado_limpieza(e.codigo, nombre, 0);
     if ((e.valor.modo & kTipoArchivo) != kTipoRegular)
       return resultado_limpieza(kEntradaInvalida, nombre, 0);
@@ -52,7 +52,7 @@ ResultadoLimpieza limpiar_trabajo(std::string_view directorio, std::string_view 
 
   int64_t eliminados = 0;
   for (const auto& nombre : lista.valor) {
-    int64_t r = so.w13_fs_23(std::string(directorio) + nombre);
+    int64_t r = so.w13_fs_23(directorio + nombre);
     if (r != 0) return resultado_limpieza(r, nombre, eliminados);
     ++eliminados;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "servicios/tuberia.h"
 #include "servicios/valor_texto.h"
 
 namespace servicios {
@@ -24,13 +25,11 @@ ResultadoLimpieza resultado_limpieza(int64_t codigo, std::string archivo, int64_
 // value that is not a text.
 bool archivo_de_trabajo(ValorTexto nombre, std::string_view extension);
 
-// Removes the work directory of a stage result and the files in it:
-// `directorio` is the stage's work directory ("" when none was made) and
-// `etapa_proceso` the `etapa` of its process record ("" when it has none);
-// nothing is removed while that is "esperar" (-16). One listing serves a
-// check pass, which removes nothing when an entry is not one of the five
-// names or not a regular file (-22 with its name), and the removal pass.
-ResultadoLimpieza limpiar_trabajo(std::string_view directorio, std::string_view etapa_proceso,
-                                  std::string_view extension);
+// Removes the work directory of a stage result (its `directorio`, "" when
+// none was made) and the files in it; nothing is removed while its `proceso`
+// is in "esperar" (-16). One listing serves a check pass, which removes
+// nothing when an entry is not one of the five names or not a regular file
+// (-22 with its name), and the removal pass.
+ResultadoLimpieza limpiar_trabajo(const ResultadoEtapa& etapa, std::string_view extension);
 
 }  // namespace servicios

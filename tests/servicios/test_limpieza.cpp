@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ namespace {
 
 const std::vector<std::string> kCinco = {"programa.zpc", "programa.elf", "compilar.log",
                                          "verificar.log", "zovezodid.log"};
+
+// The stage result the clean-up is given: its work directory and the child
+// run that decided it.
+ResultadoEtapa etapa_en(const std::string& directorio,
+                        std::optional<ResultadoProceso> proceso = std::nullopt) {
+  return resultado_etapa("completo", 0, "", directorio, proceso);
+}
+const ResultadoProceso kTerminado = resultado_proceso("terminado", 7, 0);
+const ResultadoProceso kEnEspera = resultado_proceso("esperar", 7, -10);
 
 // A layer whose listing is followed by a new file in the listed directory,
 // as when something writes there during the clean-up.
@@ -76,20 +86,23 @@ TEST(ArchivoDeTrabajo, LosCincoNombres) {
 }
 
 TEST_F(Limpieza, QuitaLoQueLaTuberiaEscribe) {
-  esperar(limpiar_trabajo(trabajo(kCinco), "terminado", ".elf"), 0, "", 5);
+  esperar(limpiar_trabajo(etapa_en(trabajo(kCinco), kTerminado), ".elf"), 0, "", 5);
   EXPECT_FALSE(std::filesystem::exists(t_));
-  esperar(limpiar_trabajo(trabajo({"programa.zpc", "compilar.log", "verificar.log"}), "", ".elf"),
+  esperar(limpiar_trabajo(etapa_en(trabajo({"programa.zpc", "compilar.log", "verificar.log"})),
+                          ".elf"),
           0, "", 3);
-  esperar(limpiar_trabajo(trabajo({"verificar.log"}), "", ".elf"), 0, "", 1);
-  esperar(limpiar_trabajo(trabajo({}), "", ".elf"), 0, "", 0);
+  // A child that was not started does not hold the clean-up back.
+  const ResultadoProceso no_iniciado = resultado_proceso("iniciar", -2, -2);
+  esperar(limpiar_trabajo(etapa_en(trabajo({"verificar.log"}), no_iniciado), ".elf"), 0, "", 1);
+  esperar(limpiar_trabajo(etapa_en(trabajo({})), ".elf"), 0, "", 0);
   EXPECT_FALSE(std::filesystem::exists(t_));
   // Already gone, or never made.
-  esperar(limpiar_trabajo(t_ + "/", "", ".elf"), 0, "", 0);
-  esperar(limpiar_trabajo("", "esperar", ".elf"), 0, "", 0);
+  esperar(limpiar_trabajo(etapa_en(t_ + "/"), ".elf"), 0, "", 0);
+  esperar(limpiar_trabajo(etapa_en("", kEnEspera), ".elf"), 0, "", 0);
 }
 
 TEST_F(Limpieza, NadaSeQuitaMientrasElHijoPuedeSeguir) {
-  esperar(limpiar_trabajo(trabajo(kCinco), "esperar", ".elf"), -16, "", 0);
+  esperar(limpiar_trabajo(etapa_en(trabajo(kCinco), kEnEspera), ".elf"), -16, "", 0);
   EXPECT_EQ(entradas(), 5u);
 }
 
@@ -122,7 +135,7 @@ TEST_F(Limpieza, UnaEntradaInesperadaNoDejaQuitarNada) {
     SCOPED_TRACE(c.que);
     std::string d = trabajo({"programa.zpc", "verificar.log", "zovezodid.log"});
     c.poner(d);
-    esperar(limpiar_trabajo(d, "", ".elf"), c.codigo, c.nombre, 0);
+    esperar(limpiar_trabajo(etapa_en(d), ".elf"), c.codigo, c.nombre, 0);
     EXPECT_EQ(entradas(), 4u);
     std::filesystem::remove_all(t_);
   }
@@ -131,18 +144,18 @@ TEST_F(Limpieza, UnaEntradaInesperadaNoDejaQuitarNada) {
 
 TEST_F(Limpieza, DirectorioQueNoSePuedeLimpiar) {
   escribir_archivo(dir_ / "archivo", "");
-  esperar(limpiar_trabajo(dir_ / "archivo/", "", ".elf"), -22, "", 0);
-  esperar(limpiar_trabajo("trabajo/", "", ".elf"), -22, "", 0);
-  esperar(limpiar_trabajo(trabajo(kCinco), "", ".exe"), -22, "", 0);
-  esperar(limpiar_trabajo(t_, "", ".elf"), -22, "", 0);  // no final "/"
-  esperar(limpiar_trabajo(dir_ / "archivo/x/", "", ".elf"), -ENOTDIR, "", 0);
+  esperar(limpiar_trabajo(etapa_en(dir_ / "archivo/"), ".elf"), -22, "", 0);
+  esperar(limpiar_trabajo(etapa_en("trabajo/"), ".elf"), -22, "", 0);
+  esperar(limpiar_trabajo(etapa_en(trabajo(kCinco)), ".exe"), -22, "", 0);
+  esperar(limpiar_trabajo(etapa_en(t_), ".elf"), -22, "", 0);  // no final "/"
+  esperar(limpiar_trabajo(etapa_en(dir_ / "archivo/x/"), ".elf"), -ENOTDIR, "", 0);
   EXPECT_EQ(entradas(), 5u);
 }
 
 TEST_F(Limpieza, MasDe4096Entradas) {
   std::string d = trabajo({});
   for (int i = 0; i < 4097; ++i) escribir_archivo(d + std::to_string(i), "");
-  esperar(limpiar_trabajo(d, "", ".elf"), -75, "", 0);
+  esperar(limpiar_trabajo(etapa_en(d), ".elf"), -75, "", 0);
   EXPECT_EQ(entradas(), 4097u);
 }
 
@@ -170,8 +183,8 @@ TEST_F(Limpieza, FallosInyectados) {
     so_.fallar(c.op, c.respuesta, c.llamada);
     std::string d = trabajo(kCinco);
     auto listado = linux_.w14c_listar(t_).valor;
-    esperar(limpiar_trabajo(d, "", ".elf"), c.codigo, c.entrada ? listado[c.entrada - 1] : "",
-            c.eliminados);
+    esperar(limpiar_trabajo(etapa_en(d), ".elf"), c.codigo,
+            c.entrada ? listado[c.entrada - 1] : "", c.eliminados);
     EXPECT_EQ(entradas(), c.quedan);
     std::filesystem::remove_all(t_);
   }
@@ -180,6 +193,6 @@ TEST_F(Limpieza, FallosInyectados) {
 TEST_F(Limpieza, ArchivoQueApareceDespuesDelListado) {
   ListadoSeguidoDeUnArchivo so(linux_);
   SistemaEnUso en_uso(so);
-  esperar(limpiar_trabajo(trabajo(kCinco), "", ".elf"), -ENOTEMPTY, "", 5);
+  esperar(limpiar_trabajo(etapa_en(trabajo(kCinco)), ".elf"), -ENOTEMPTY, "", 5);
   EXPECT_EQ(entradas(), 1u);
 }

@@ -117,6 +117,11 @@ TEST_F(TuberiaDeConstruccion, EntradasRechazadasNoCreanNada) {
   EXPECT_EQ(ejecutar_tuberia(herramientas_, copia_, "compilar", fuente_, {}, std::nullopt, {-1, -1, -1}), rechazo);
   EXPECT_EQ(ejecutar_tuberia(herramientas_, copia_, "compilar", fuente_, {}, "/", {-1, -1, -1}), rechazo);
   EXPECT_EQ(ejecutar_tuberia(herramientas_, copia_, "compilar", fuente_, {}, "trabajo", {-1, -1, -1}), rechazo);
+  // Under the Windows rules a drive root is refused too.
+  Herramientas de_windows = herramientas_;
+  de_windows.plataforma = "windows-x86_64";
+  de_windows.extension = ".exe";
+  EXPECT_EQ(ejecutar_tuberia(de_windows, copia_, "compilar", fuente_, {}, "d:\\", {-1, -1, -1}), rechazo);
   for (const char* accion : {"repl", "Compilar", ""}) EXPECT_EQ(correr(accion), rechazo) << accion;
   for (const char* fuente : {"/a.QUIR", "/a.quir.txt", "/a.zpc"})
     for (const char* accion : {"compilar", "construir", "ejecutar"})
