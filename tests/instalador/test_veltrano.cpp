@@ -278,6 +278,37 @@ TEST_F(Veltrano, ConYSinSeparadorFinalEsLaMismaRaiz) {
   esperar_instalacion_completa(e);
 }
 
+// Under a growing limit of address space the run first cannot start (the
+// loader or the shell gives up and says so), then runs out of memory, then
+// succeeds. Running out of memory ends it with status 1 and no message.
+TEST_F(Veltrano, SinMemoriaTerminaConEstadoUnoSinMensaje) {
+  int sin_memoria = 0;
+  bool completa = false;
+  for (int kib = 1024; kib <= 65536 && !completa; kib += 16) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    std::vector<std::string> a = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) +
+                                                       " && exec \"$0\" \"$@\"",
+                                  VELTRANO};
+    for (const auto& x : e.argumentos()) a.push_back(x);
+    ResultadoProceso r = ejecutar(a);
+    ASSERT_EQ(r.senal, 0) << r.error;
+    if (r.estado == 0) {
+      EXPECT_EQ(r.salida, "INSTALACION CANDIDATA OK\n");
+      completa = true;
+    } else if (r.estado == 1) {
+      EXPECT_EQ(r.salida, "");
+      EXPECT_EQ(r.error, "");
+      ++sin_memoria;
+    } else {
+      EXPECT_EQ(r.salida, "");
+      EXPECT_NE(r.error, "");
+    }
+    std::filesystem::remove_all(e.destino);
+  }
+  EXPECT_TRUE(completa);
+  EXPECT_GT(sin_memoria, 0);
+}
+
 // The success line cannot be written: status 1, no message, and the
 // complete installation stays.
 TEST_F(Veltrano, LineaDeExitoQueNoSePuedeEscribir) {
