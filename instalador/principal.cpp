@@ -1,5 +1,6 @@
 #include "instalador/principal.h"
 
+#include <csignal>
 #include <new>
 #include <vector>
 
@@ -19,6 +20,9 @@ void principal_instalador(int argc, const char* const* argv) {
   // Memory that cannot be had ends the run like a broken contract: status 1,
   // nothing written.
   std::set_new_handler(servicios::fatal);
+  // A line written into a pipe nobody reads is a failed write, which ends
+  // the run with status 1, not a signal.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> args = servicios::wsys_args(argc, argv);
   if (args.size() != 4) servicios::wsys_fail(kUsoInstalador);
   ResultadoInstalador r = ejecutar_instalacion(args[0], args[1], args[2], args[3]);

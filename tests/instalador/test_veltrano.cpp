@@ -1,7 +1,10 @@
 // The built veltrano as a child process.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -307,6 +310,56 @@ TEST_F(Veltrano, SinMemoriaTerminaConEstadoUnoSinMensaje) {
   }
   EXPECT_TRUE(completa);
   EXPECT_GT(sin_memoria, 0);
+}
+
+namespace {
+
+// Runs veltrano with SIGPIPE in its default disposition and, as the standard
+// output (1) or error (2) named by `roto`, a pipe nobody reads any more; the
+// other of the two goes to the file `otro`. The exit status, or 128 plus the
+// signal that ended it.
+int veltrano_con_tuberia_rota(int roto, const std::string& otro,
+                              const std::vector<std::string>& args) {
+  int tubo[2];
+  if (::pipe(tubo) != 0) return -1;
+  ::close(tubo[0]);
+  std::vector<std::string> todos = {VELTRANO};
+  todos.insert(todos.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : todos) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    int archivo = ::open(otro.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (archivo < 0 || ::dup2(tubo[1], roto) < 0 || ::dup2(archivo, 3 - roto) < 0) ::_exit(126);
+    ::execv(VELTRANO, argv.data());
+    ::_exit(127);
+  }
+  ::close(tubo[1]);
+  int estado = 0;
+  if (pid < 0 || ::waitpid(pid, &estado, 0) != pid) return -1;
+  return WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado);
+}
+
+}  // namespace
+
+// A line that meets a pipe with no reader ends the run with status 1 and
+// nothing on the other stream; after a success the installation stays.
+TEST_F(Veltrano, TuberiaSinLectorDaEstadoUno) {
+  const std::string otro = e.base / "otro";
+  EXPECT_EQ(veltrano_con_tuberia_rota(1, otro, e.argumentos()), 1);
+  EXPECT_EQ(leer_archivo(otro), "");
+  esperar_instalacion_completa(e);
+
+  std::vector<std::string> a = e.argumentos();
+  a[1] = e.padre + "/otra";
+  a[2] = "x";
+  EXPECT_EQ(veltrano_con_tuberia_rota(2, otro, a), 1);
+  EXPECT_EQ(leer_archivo(otro), "");
+  EXPECT_EQ(veltrano_con_tuberia_rota(2, otro, {}), 1);
+  EXPECT_EQ(leer_archivo(otro), "");
+  EXPECT_FALSE(std::filesystem::exists(a[1]));
 }
 
 // The success line cannot be written: status 1, no message, and the
