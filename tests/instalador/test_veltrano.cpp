@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -360,6 +361,17 @@ TEST_F(Veltrano, TuberiaSinLectorDaEstadoUno) {
   EXPECT_EQ(veltrano_con_tuberia_rota(2, otro, {}), 1);
   EXPECT_EQ(leer_archivo(otro), "");
   EXPECT_FALSE(std::filesystem::exists(a[1]));
+}
+
+// Past the file-size limit of the process a copy cannot be written: that is
+// a write error of the copy, and the run takes back what it created.
+TEST_F(Veltrano, LimiteDeTamanoDeArchivoEsUnErrorDeEscritura) {
+  std::vector<std::string> a = {"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\" \"$@\"", VELTRANO};
+  for (const auto& x : e.argumentos()) a.push_back(x);
+  ResultadoProceso r = ejecutar(a);
+  EXPECT_EQ(r.senal, 0);
+  esperar_fallo(r, linea("copiar", -EFBIG));
+  EXPECT_TRUE(std::filesystem::is_empty(e.padre));
 }
 
 // The success line cannot be written: status 1, no message, and the
