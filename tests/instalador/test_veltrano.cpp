@@ -118,6 +118,24 @@ TEST_F(Veltrano, CadaComprobacionFallaSinTocarNada) {
          a[2] = "x";
        },
        linea("rutas", -22)},
+      {"solapamiento antes que huellas",
+       [](Escenario& e, std::vector<std::string>& a) {
+         a[1] = e.origen + "/nuevo";
+         a[3] = "x";
+       },
+       linea("solapamiento", -22)},
+      {"huellas antes que padre",
+       [](Escenario& e, std::vector<std::string>& a) {
+         a[1] = e.base / "no/q";
+         a[2] = "x";
+       },
+       linea("huellas", -22)},
+      {"padre antes que origen",
+       [](Escenario& e, std::vector<std::string>&) {
+         ::chmod(e.padre.c_str(), 0755);
+         std::filesystem::remove(e.origen + "/herramientas/repl.quir");
+       },
+       linea("padre", -13)},
       {"destino igual al origen",
        [](Escenario& e, std::vector<std::string>& a) { a[1] = e.origen + "/"; },
        linea("solapamiento", -22)},
