@@ -1,9 +1,13 @@
 // The built veltrano as a child process.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -114,6 +118,24 @@ TEST_F(Veltrano, CadaComprobacionFallaSinTocarNada) {
          a[2] = "x";
        },
        linea("rutas", -22)},
+      {"solapamiento antes que huellas",
+       [](Escenario& e, std::vector<std::string>& a) {
+         a[1] = e.origen + "/nuevo";
+         a[3] = "x";
+       },
+       linea("solapamiento", -22)},
+      {"huellas antes que padre",
+       [](Escenario& e, std::vector<std::string>& a) {
+         a[1] = e.base / "no/q";
+         a[2] = "x";
+       },
+       linea("huellas", -22)},
+      {"padre antes que origen",
+       [](Escenario& e, std::vector<std::string>&) {
+         ::chmod(e.padre.c_str(), 0755);
+         std::filesystem::remove(e.origen + "/herramientas/repl.quir");
+       },
+       linea("padre", -13)},
       {"destino igual al origen",
        [](Escenario& e, std::vector<std::string>& a) { a[1] = e.origen + "/"; },
        linea("solapamiento", -22)},
@@ -276,6 +298,98 @@ TEST_F(Veltrano, ConYSinSeparadorFinalEsLaMismaRaiz) {
   EXPECT_EQ(r.estado, 0);
   EXPECT_EQ(r.salida, "INSTALACION CANDIDATA OK\n");
   esperar_instalacion_completa(e);
+}
+
+// Under a growing limit of address space the run first cannot start (the
+// loader or the shell gives up and says so), then runs out of memory, then
+// succeeds. Running out of memory ends it with status 1 and no message.
+TEST_F(Veltrano, SinMemoriaTerminaConEstadoUnoSinMensaje) {
+  int sin_memoria = 0;
+  bool completa = false;
+  for (int kib = 1024; kib <= 65536 && !completa; kib += 16) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    std::vector<std::string> a = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) +
+                                                       " && exec \"$0\" \"$@\"",
+                                  VELTRANO};
+    for (const auto& x : e.argumentos()) a.push_back(x);
+    ResultadoProceso r = ejecutar(a);
+    ASSERT_EQ(r.senal, 0) << r.error;
+    if (r.estado == 0) {
+      EXPECT_EQ(r.salida, "INSTALACION CANDIDATA OK\n");
+      completa = true;
+    } else if (r.estado == 1) {
+      EXPECT_EQ(r.salida, "");
+      EXPECT_EQ(r.error, "");
+      ++sin_memoria;
+    } else {
+      EXPECT_EQ(r.salida, "");
+      EXPECT_NE(r.error, "");
+    }
+    std::filesystem::remove_all(e.destino);
+  }
+  EXPECT_TRUE(completa);
+  EXPECT_GT(sin_memoria, 0);
+}
+
+namespace {
+
+// Runs veltrano with SIGPIPE in its default disposition and, as the standard
+// output (1) or error (2) named by `roto`, a pipe nobody reads any more; the
+// other of the two goes to the file `otro`. The exit status, or 128 plus the
+// signal that ended it.
+int veltrano_con_tuberia_rota(int roto, const std::string& otro,
+                              const std::vector<std::string>& args) {
+  int tubo[2];
+  if (::pipe(tubo) != 0) return -1;
+  ::close(tubo[0]);
+  std::vector<std::string> todos = {VELTRANO};
+  todos.insert(todos.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : todos) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    int archivo = ::open(otro.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (archivo < 0 || ::dup2(tubo[1], roto) < 0 || ::dup2(archivo, 3 - roto) < 0) ::_exit(126);
+    ::execv(VELTRANO, argv.data());
+    ::_exit(127);
+  }
+  ::close(tubo[1]);
+  int estado = 0;
+  if (pid < 0 || ::waitpid(pid, &estado, 0) != pid) return -1;
+  return WIFSIGNALED(estado) ? 128 + WTERMSIG(estado) : WEXITSTATUS(estado);
+}
+
+}  // namespace
+
+// A line that meets a pipe with no reader ends the run with status 1 and
+// nothing on the other stream; after a success the installation stays.
+TEST_F(Veltrano, TuberiaSinLectorDaEstadoUno) {
+  const std::string otro = e.base / "otro";
+  EXPECT_EQ(veltrano_con_tuberia_rota(1, otro, e.argumentos()), 1);
+  EXPECT_EQ(leer_archivo(otro), "");
+  esperar_instalacion_completa(e);
+
+  std::vector<std::string> a = e.argumentos();
+  a[1] = e.padre + "/otra";
+  a[2] = "x";
+  EXPECT_EQ(veltrano_con_tuberia_rota(2, otro, a), 1);
+  EXPECT_EQ(leer_archivo(otro), "");
+  EXPECT_EQ(veltrano_con_tuberia_rota(2, otro, {}), 1);
+  EXPECT_EQ(leer_archivo(otro), "");
+  EXPECT_FALSE(std::filesystem::exists(a[1]));
+}
+
+// Past the file-size limit of the process a copy cannot be written: that is
+// a write error of the copy, and the run takes back what it created.
+TEST_F(Veltrano, LimiteDeTamanoDeArchivoEsUnErrorDeEscritura) {
+  std::vector<std::string> a = {"/bin/sh", "-c", "ulimit -f 8 && exec \"$0\" \"$@\"", VELTRANO};
+  for (const auto& x : e.argumentos()) a.push_back(x);
+  ResultadoProceso r = ejecutar(a);
+  EXPECT_EQ(r.senal, 0);
+  esperar_fallo(r, linea("copiar", -EFBIG));
+  EXPECT_TRUE(std::filesystem::is_empty(e.padre));
 }
 
 // The success line cannot be written: status 1, no message, and the
