@@ -1,5 +1,7 @@
 #include "lanzador/principal.h"
 
+#include <signal.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,18 @@ ValorTexto vista(const std::optional<std::string>& valor) {
   return std::string_view(*valor);
 }
 
+// The launcher's own writes (the help, the version, the failure line) are
+// its last acts, so a pipe without a reader may fail them like any other
+// failed write, with status 1, instead of ending the process by signal. No
+// child starts afterwards to inherit the ignored signal.
+void sin_senal_de_tuberia() { ::signal(SIGPIPE, SIG_IGN); }
+
+// The help or the version text on standard output.
+void imprimir(std::string_view texto) {
+  sin_senal_de_tuberia();
+  servicios::xh_print(texto);
+}
+
 [[noreturn]] void fallar_configuracion(std::string_view mensaje) {
   fallar_cli("configuracion", servicios::kEntradaInvalida, mensaje);
 }
@@ -48,6 +62,7 @@ void fallar_cli(std::string_view etapa, int64_t codigo, std::string_view mensaje
   std::string linea = "CLI nativo candidato: ";
   linea.append(etapa).append(" codigo=").append(std::to_string(codigo));
   linea.append(" ").append(mensaje);
+  sin_senal_de_tuberia();
   servicios::wsys_fail(linea);
 }
 
@@ -60,8 +75,8 @@ void principal_lanzador(int argc, const char* const* argv) {
 
   const PlanCli plan = analizar_argumentos(argumentos, servicios::extension_de(plataforma));
   if (plan.accion == "error") fallar_cli("argumentos", servicios::kEntradaInvalida, plan.error);
-  if (plan.accion == "ayuda") return servicios::xh_print(texto_ayuda());
-  if (plan.accion == "version") return servicios::xh_print(texto_version());
+  if (plan.accion == "ayuda") return imprimir(texto_ayuda());
+  if (plan.accion == "version") return imprimir(texto_version());
 
   // All four are read before any of them is looked at.
   auto& so = servicios::sistema_activo();

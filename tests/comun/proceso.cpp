@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,6 +49,15 @@ ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesPr
       if (archivo < 0 || ::dup2(archivo, 1) < 0) _exit(126);
     }
     ::dup2(tubo_error[1], 2);
+    if (opciones.salida_sin_lector || opciones.error_sin_lector) {
+      int sin_lector[2];
+      if (::pipe(sin_lector) != 0) _exit(126);
+      ::close(sin_lector[0]);
+      if (opciones.salida_sin_lector) ::dup2(sin_lector[1], 1);
+      if (opciones.error_sin_lector) ::dup2(sin_lector[1], 2);
+      ::close(sin_lector[1]);
+      ::signal(SIGPIPE, SIG_DFL);
+    }
     if (!opciones.directorio.empty() && ::chdir(opciones.directorio.c_str()) != 0) _exit(126);
     if (opciones.entorno)
       ::execve(args[0], args.data(), entorno.data());

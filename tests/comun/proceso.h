@@ -26,6 +26,10 @@ struct OpcionesProceso {
   std::string archivo_salida;
   // Standard input from this file; empty: /dev/null.
   std::string archivo_entrada;
+  // Standard output, or standard error, a pipe whose reading end is closed
+  // before the child starts, with SIGPIPE at its default in the child.
+  bool salida_sin_lector = false;
+  bool error_sin_lector = false;
 };
 
 // Runs argv[0] with the arguments argv[1..] (no shell) and waits for it.

@@ -174,14 +174,30 @@ TEST(Lanzador, MasDe32767Argumentos) {
   esperar_silencio(lanzar(argumentos, {}), "32768");
 }
 
+// A failed write ends the launcher with status 1, also on a pipe whose
+// reader is gone: no signal ends it.
 TEST(Lanzador, EscrituraFallidaDeAyudaOVersion) {
-  for (const char* opcion : {"--ayuda", "-v"}) {
-    OpcionesProceso a_dev_full;
-    a_dev_full.archivo_salida = "/dev/full";
-    const auto r = lanzar({opcion}, {}, a_dev_full);
-    EXPECT_EQ(r.estado, 1) << opcion;
-    EXPECT_EQ(r.error, "") << opcion;
+  OpcionesProceso a_dev_full;
+  a_dev_full.archivo_salida = "/dev/full";
+  OpcionesProceso sin_lector;
+  sin_lector.salida_sin_lector = true;
+  for (const OpcionesProceso& salida : {a_dev_full, sin_lector}) {
+    for (const char* opcion : {"--ayuda", "-v"}) {
+      const auto r = lanzar({opcion}, {}, salida);
+      EXPECT_EQ(r.senal, 0) << opcion;
+      EXPECT_EQ(r.estado, 1) << opcion;
+      EXPECT_EQ(r.error, "") << opcion;
+    }
   }
+}
+
+TEST(Lanzador, LineaDeFalloSinLector) {
+  OpcionesProceso sin_lector;
+  sin_lector.error_sin_lector = true;
+  const auto r = lanzar({"comando"}, {}, sin_lector);
+  EXPECT_EQ(r.senal, 0);
+  EXPECT_EQ(r.estado, 1);
+  EXPECT_EQ(r.salida, "");
 }
 
 TEST(LanzadorDeathTest, PlataformaNoSoportada) {
