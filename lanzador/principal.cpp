@@ -32,14 +32,18 @@ ValorTexto vista(const std::optional<std::string>& valor) {
 }
 
 // The launcher's own writes (the help, the version, the failure line) are
-// its last acts, so a pipe without a reader may fail them like any other
-// failed write, with status 1, instead of ending the process by signal. No
-// child starts afterwards to inherit the ignored signal.
-void sin_senal_de_tuberia() { ::signal(SIGPIPE, SIG_IGN); }
+// its last acts, so a pipe without a reader or a file beyond the size limit
+// may fail them like any other failed write, with status 1, instead of ending
+// the process by signal. No child starts afterwards to inherit the ignored
+// signals.
+void sin_senales_de_escritura() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 // The help or the version text on standard output.
 void imprimir(std::string_view texto) {
-  sin_senal_de_tuberia();
+  sin_senales_de_escritura();
   servicios::xh_print(texto);
 }
 
@@ -62,7 +66,7 @@ void fallar_cli(std::string_view etapa, int64_t codigo, std::string_view mensaje
   std::string linea = "CLI nativo candidato: ";
   linea.append(etapa).append(" codigo=").append(std::to_string(codigo));
   linea.append(" ").append(mensaje);
-  sin_senal_de_tuberia();
+  sin_senales_de_escritura();
   servicios::wsys_fail(linea);
 }
 

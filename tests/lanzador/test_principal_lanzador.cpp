@@ -175,13 +175,17 @@ TEST(Lanzador, MasDe32767Argumentos) {
 }
 
 // A failed write ends the launcher with status 1, also on a pipe whose
-// reader is gone: no signal ends it.
+// reader is gone or in a file beyond the size limit: no signal ends it.
 TEST(Lanzador, EscrituraFallidaDeAyudaOVersion) {
+  DirectorioTemporal d;
   OpcionesProceso a_dev_full;
   a_dev_full.archivo_salida = "/dev/full";
   OpcionesProceso sin_lector;
   sin_lector.salida_sin_lector = true;
-  for (const OpcionesProceso& salida : {a_dev_full, sin_lector}) {
+  OpcionesProceso sin_espacio;
+  sin_espacio.archivo_salida = d.escribir("salida", "");
+  sin_espacio.limite_archivo = 0;
+  for (const OpcionesProceso& salida : {a_dev_full, sin_lector, sin_espacio}) {
     for (const char* opcion : {"--ayuda", "-v"}) {
       const auto r = lanzar({opcion}, {}, salida);
       EXPECT_EQ(r.senal, 0) << opcion;
@@ -191,13 +195,20 @@ TEST(Lanzador, EscrituraFallidaDeAyudaOVersion) {
   }
 }
 
-TEST(Lanzador, LineaDeFalloSinLector) {
+// The same for the failure line on standard error.
+TEST(Lanzador, LineaDeFalloQueNoSePuedeEscribir) {
+  DirectorioTemporal d;
   OpcionesProceso sin_lector;
   sin_lector.error_sin_lector = true;
-  const auto r = lanzar({"comando"}, {}, sin_lector);
-  EXPECT_EQ(r.senal, 0);
-  EXPECT_EQ(r.estado, 1);
-  EXPECT_EQ(r.salida, "");
+  OpcionesProceso sin_espacio;
+  sin_espacio.archivo_error = d.escribir("error", "");
+  sin_espacio.limite_archivo = 0;
+  for (const OpcionesProceso& error : {sin_lector, sin_espacio}) {
+    const auto r = lanzar({"comando"}, {}, error);
+    EXPECT_EQ(r.senal, 0);
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_EQ(r.salida, "");
+  }
 }
 
 TEST(LanzadorDeathTest, PlataformaNoSoportada) {
