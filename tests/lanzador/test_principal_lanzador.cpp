@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "servicios/sistema_operativo.h"
 #include "tests/comun/proceso.h"
 #include "tests/lanzador/lanzar.h"
+#include "tests/servicios/sistema_como_windows.h"
 
 namespace {
 
@@ -223,6 +225,39 @@ TEST(LanzadorDeathTest, PlataformaNoSoportada) {
       ::testing::ExitedWithCode(1),
       "^Quivrena: error de ejecucion: CLI nativo candidato: plataforma codigo=-50 "
       "plataforma no soportada\n$");
+}
+
+// Under the Windows build the four variables follow the Windows path rules.
+TEST(LanzadorDeathTest, VariablesConLasReglasDeWindows) {
+  DirectorioTemporal unidad;
+  const struct {
+    const char *base, *trabajo, *prefijo, *publicacion, *linea;
+  } casos[] = {
+      {"/q", "C:/w", nullptr, nullptr, "raiz o trabajo no admitido"},
+      {"C:\\q", "C:/w/con", nullptr, nullptr, "raiz o trabajo no admitido"},
+      {"C:\\q", "C:/w", "C:/obra/", "/p", "regla de publicacion no admitida"},
+      // Accepted: the run refuses the current directory, which is no
+      // Windows path.
+      {"C:\\q", "c:\\w", "c:\\obra", "C:/p", "control=-22 limpieza=0"},
+  };
+  const char* argv[] = {"quivrena-candidato", "a.quir"};
+  for (const auto& c : casos) {
+    EXPECT_EXIT(
+        {
+          SistemaComoWindows windows(servicios::sistema_activo(), unidad.ruta());
+          servicios::SistemaEnUso uso(windows);
+          ::clearenv();
+          ::setenv("QUIVRENA_N3_BASE", c.base, 1);
+          ::setenv("QUIVRENA_N3_TRABAJO", c.trabajo, 1);
+          if (c.prefijo) ::setenv("QUIVRENA_N3_PREFIJO", c.prefijo, 1);
+          if (c.publicacion) ::setenv("QUIVRENA_N3_PUBLICACION", c.publicacion, 1);
+          lanzador::principal_lanzador(2, argv);
+        },
+        ::testing::ExitedWithCode(1),
+        "^Quivrena: error de ejecucion: CLI nativo candidato: configuracion codigo=-22 " +
+            std::string(c.linea) + "\n$")
+        << c.linea;
+  }
 }
 
 TEST(LanzadorDeathTest, LineaDeFallo) {
