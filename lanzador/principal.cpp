@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "servicios/codigos.h"
 #include "servicios/configuracion.h"
 #include "servicios/consola.h"
+#include "servicios/fatal.h"
 #include "servicios/plataforma.h"
 #include "servicios/rutas.h"
 #include "servicios/sistema_operativo.h"
@@ -47,6 +49,10 @@ void imprimir(std::string_view texto) {
   servicios::xh_print(texto);
 }
 
+// An exhausted heap ends the launcher as a broken contract does: status 1,
+// nothing written.
+[[noreturn]] void sin_memoria() { servicios::fatal(); }
+
 [[noreturn]] void fallar_configuracion(std::string_view mensaje) {
   fallar_cli("configuracion", servicios::kEntradaInvalida, mensaje);
 }
@@ -71,6 +77,7 @@ void fallar_cli(std::string_view etapa, int64_t codigo, std::string_view mensaje
 }
 
 void principal_lanzador(int argc, const char* const* argv) {
+  std::set_new_handler(sin_memoria);
   const std::vector<std::string> argumentos = servicios::wsys_args(argc, argv);
   const std::string plataforma = servicios::plataforma_actual();
   if (plataforma.empty())

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,32 @@ TEST(LanzadorDeathTest, VariablesConLasReglasDeWindows) {
             std::string(c.linea) + "\n$")
         << c.linea;
   }
+}
+
+// Leaves this process one more megabyte of address space than it holds now
+// (from /proc/self/status); ends it with status 2 when it cannot.
+void limitar_espacio() {
+  std::ifstream estado("/proc/self/status");
+  rlim_t en_uso = 0;
+  for (std::string l; std::getline(estado, l);)
+    if (l.starts_with("VmSize:")) en_uso = std::stoull(l.substr(7)) * 1024;
+  const rlimit limite = {en_uso + (1 << 20), en_uso + (1 << 20)};
+  if (en_uso == 0 || ::setrlimit(RLIMIT_AS, &limite) != 0) ::_exit(2);
+}
+
+// An exhausted heap ends the launcher with status 1 and nothing written.
+TEST(LanzadorDeathTest, SinMemoria) {
+  // The arguments alone take some megabytes once the launcher copies them.
+  std::vector<std::string> textos(30000, std::string(100, 'x'));
+  textos[0] = "a.quir";
+  std::vector<const char*> argv = {"quivrena-candidato"};
+  for (const auto& t : textos) argv.push_back(t.c_str());
+  EXPECT_EXIT(
+      {
+        limitar_espacio();
+        lanzador::principal_lanzador(static_cast<int>(argv.size()), argv.data());
+      },
+      ::testing::ExitedWithCode(1), "^$");
 }
 
 TEST(LanzadorDeathTest, LineaDeFallo) {
