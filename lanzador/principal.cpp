@@ -1,5 +1,8 @@
 #include "lanzador/principal.h"
 
+#include <signal.h>
+
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "servicios/codigos.h"
 #include "servicios/configuracion.h"
 #include "servicios/consola.h"
+#include "servicios/fatal.h"
 #include "servicios/plataforma.h"
 #include "servicios/rutas.h"
 #include "servicios/sistema_operativo.h"
@@ -28,6 +32,26 @@ ValorTexto vista(const std::optional<std::string>& valor) {
   if (!valor) return std::nullopt;
   return std::string_view(*valor);
 }
+
+// The launcher's own writes (the help, the version, the failure line) are
+// its last acts, so a pipe without a reader or a file beyond the size limit
+// may fail them like any other failed write, with status 1, instead of ending
+// the process by signal. No child starts afterwards to inherit the ignored
+// signals.
+void sin_senales_de_escritura() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// The help or the version text on standard output.
+void imprimir(std::string_view texto) {
+  sin_senales_de_escritura();
+  servicios::xh_print(texto);
+}
+
+// An exhausted heap ends the launcher as a broken contract does: status 1,
+// nothing written.
+[[noreturn]] void sin_memoria() { servicios::fatal(); }
 
 [[noreturn]] void fallar_configuracion(std::string_view mensaje) {
   fallar_cli("configuracion", servicios::kEntradaInvalida, mensaje);
@@ -48,10 +72,12 @@ void fallar_cli(std::string_view etapa, int64_t codigo, std::string_view mensaje
   std::string linea = "CLI nativo candidato: ";
   linea.append(etapa).append(" codigo=").append(std::to_string(codigo));
   linea.append(" ").append(mensaje);
+  sin_senales_de_escritura();
   servicios::wsys_fail(linea);
 }
 
 void principal_lanzador(int argc, const char* const* argv) {
+  std::set_new_handler(sin_memoria);
   const std::vector<std::string> argumentos = servicios::wsys_args(argc, argv);
   const std::string plataforma = servicios::plataforma_actual();
   if (plataforma.empty())
@@ -60,8 +86,8 @@ void principal_lanzador(int argc, const char* const* argv) {
 
   const PlanCli plan = analizar_argumentos(argumentos, servicios::extension_de(plataforma));
   if (plan.accion == "error") fallar_cli("argumentos", servicios::kEntradaInvalida, plan.error);
-  if (plan.accion == "ayuda") return servicios::xh_print(texto_ayuda());
-  if (plan.accion == "version") return servicios::xh_print(texto_version());
+  if (plan.accion == "ayuda") return imprimir(texto_ayuda());
+  if (plan.accion == "version") return imprimir(texto_version());
 
   // All four are read before any of them is looked at.
   auto& so = servicios::sistema_activo();

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,10 +18,9 @@
 namespace zovezodid::prueba {
 
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const std::string& directorio) {
-  return ejecutar(argv, OpcionesProceso{.directorio = directorio,
-                                        .entorno = {},
-                                        .archivo_salida = "",
-                                        .archivo_entrada = ""});
+  OpcionesProceso opciones;
+  opciones.directorio = directorio;
+  return ejecutar(argv, opciones);
 }
 
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesProceso& opciones) {
@@ -47,7 +48,28 @@ ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesPr
       const int archivo = ::open(opciones.archivo_salida.c_str(), O_WRONLY);
       if (archivo < 0 || ::dup2(archivo, 1) < 0) _exit(126);
     }
-    ::dup2(tubo_error[1], 2);
+    if (opciones.archivo_error.empty()) {
+      ::dup2(tubo_error[1], 2);
+    } else {
+      const int archivo = ::open(opciones.archivo_error.c_str(), O_WRONLY | O_CLOEXEC);
+      if (archivo < 0 || ::dup2(archivo, 2) < 0) _exit(126);
+    }
+    if (opciones.salida_sin_lector || opciones.error_sin_lector) {
+      int sin_lector[2];
+      if (::pipe(sin_lector) != 0) _exit(126);
+      ::close(sin_lector[0]);
+      if (opciones.salida_sin_lector) ::dup2(sin_lector[1], 1);
+      if (opciones.error_sin_lector) ::dup2(sin_lector[1], 2);
+      ::close(sin_lector[1]);
+    }
+    if (opciones.limite_archivo) {
+      const rlimit limite = {opciones.limite_archivo.value(), opciones.limite_archivo.value()};
+      if (::setrlimit(RLIMIT_FSIZE, &limite) != 0) _exit(126);
+    }
+    // As a shell starts it: a write to a pipe without a reader or beyond the
+    // file size limit raises its signal.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
     if (!opciones.directorio.empty() && ::chdir(opciones.directorio.c_str()) != 0) _exit(126);
     if (opciones.entorno)
       ::execve(args[0], args.data(), entorno.data());

@@ -2,6 +2,7 @@
 
 // Running a program as a child process and temporary directories, for tests.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +25,17 @@ struct OpcionesProceso {
   // Standard output into this file (opened for writing, not created) instead
   // of a pipe; `salida` then stays empty.
   std::string archivo_salida;
+  // Standard error into this file, the same way; `error` then stays empty.
+  std::string archivo_error;
   // Standard input from this file; empty: /dev/null.
   std::string archivo_entrada;
+  // Standard output, or standard error, a pipe whose reading end is closed
+  // before the child starts.
+  bool salida_sin_lector = false;
+  bool error_sin_lector = false;
+  // The largest file the child may write, in bytes (RLIMIT_FSIZE); none: the
+  // caller's.
+  std::optional<uint64_t> limite_archivo;
 };
 
 // Runs argv[0] with the arguments argv[1..] (no shell) and waits for it.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "servicios/sistema_operativo.h"
 #include "tests/comun/proceso.h"
 #include "tests/lanzador/lanzar.h"
+#include "tests/servicios/sistema_como_windows.h"
 
 namespace {
 
@@ -174,13 +178,40 @@ TEST(Lanzador, MasDe32767Argumentos) {
   esperar_silencio(lanzar(argumentos, {}), "32768");
 }
 
+// A failed write ends the launcher with status 1, also on a pipe whose
+// reader is gone or in a file beyond the size limit: no signal ends it.
 TEST(Lanzador, EscrituraFallidaDeAyudaOVersion) {
-  for (const char* opcion : {"--ayuda", "-v"}) {
-    OpcionesProceso a_dev_full;
-    a_dev_full.archivo_salida = "/dev/full";
-    const auto r = lanzar({opcion}, {}, a_dev_full);
-    EXPECT_EQ(r.estado, 1) << opcion;
-    EXPECT_EQ(r.error, "") << opcion;
+  DirectorioTemporal d;
+  OpcionesProceso a_dev_full;
+  a_dev_full.archivo_salida = "/dev/full";
+  OpcionesProceso sin_lector;
+  sin_lector.salida_sin_lector = true;
+  OpcionesProceso sin_espacio;
+  sin_espacio.archivo_salida = d.escribir("salida", "");
+  sin_espacio.limite_archivo = 0;
+  for (const OpcionesProceso& salida : {a_dev_full, sin_lector, sin_espacio}) {
+    for (const char* opcion : {"--ayuda", "-v"}) {
+      const auto r = lanzar({opcion}, {}, salida);
+      EXPECT_EQ(r.senal, 0) << opcion;
+      EXPECT_EQ(r.estado, 1) << opcion;
+      EXPECT_EQ(r.error, "") << opcion;
+    }
+  }
+}
+
+// The same for the failure line on standard error.
+TEST(Lanzador, LineaDeFalloQueNoSePuedeEscribir) {
+  DirectorioTemporal d;
+  OpcionesProceso sin_lector;
+  sin_lector.error_sin_lector = true;
+  OpcionesProceso sin_espacio;
+  sin_espacio.archivo_error = d.escribir("error", "");
+  sin_espacio.limite_archivo = 0;
+  for (const OpcionesProceso& error : {sin_lector, sin_espacio}) {
+    const auto r = lanzar({"comando"}, {}, error);
+    EXPECT_EQ(r.senal, 0);
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_EQ(r.salida, "");
   }
 }
 
@@ -196,6 +227,65 @@ TEST(LanzadorDeathTest, PlataformaNoSoportada) {
       ::testing::ExitedWithCode(1),
       "^Quivrena: error de ejecucion: CLI nativo candidato: plataforma codigo=-50 "
       "plataforma no soportada\n$");
+}
+
+// Under the Windows build the four variables follow the Windows path rules.
+TEST(LanzadorDeathTest, VariablesConLasReglasDeWindows) {
+  DirectorioTemporal unidad;
+  const struct {
+    const char *base, *trabajo, *prefijo, *publicacion, *linea;
+  } casos[] = {
+      {"/q", "C:/w", nullptr, nullptr, "raiz o trabajo no admitido"},
+      {"C:\\q", "C:/w/con", nullptr, nullptr, "raiz o trabajo no admitido"},
+      {"C:\\q", "C:/w", "C:/obra/", "/p", "regla de publicacion no admitida"},
+      // Accepted: the run refuses the current directory, which is no
+      // Windows path.
+      {"C:\\q", "c:\\w", "c:\\obra", "C:/p", "control=-22 limpieza=0"},
+  };
+  const char* argv[] = {"quivrena-candidato", "a.quir"};
+  for (const auto& c : casos) {
+    EXPECT_EXIT(
+        {
+          SistemaComoWindows windows(servicios::sistema_activo(), unidad.ruta());
+          servicios::SistemaEnUso uso(windows);
+          ::clearenv();
+          ::setenv("QUIVRENA_N3_BASE", c.base, 1);
+          ::setenv("QUIVRENA_N3_TRABAJO", c.trabajo, 1);
+          if (c.prefijo) ::setenv("QUIVRENA_N3_PREFIJO", c.prefijo, 1);
+          if (c.publicacion) ::setenv("QUIVRENA_N3_PUBLICACION", c.publicacion, 1);
+          lanzador::principal_lanzador(2, argv);
+        },
+        ::testing::ExitedWithCode(1),
+        "^Quivrena: error de ejecucion: CLI nativo candidato: configuracion codigo=-22 " +
+            std::string(c.linea) + "\n$")
+        << c.linea;
+  }
+}
+
+// Leaves this process one more megabyte of address space than it holds now
+// (from /proc/self/status); ends it with status 2 when it cannot.
+void limitar_espacio() {
+  std::ifstream estado("/proc/self/status");
+  rlim_t en_uso = 0;
+  for (std::string l; std::getline(estado, l);)
+    if (l.starts_with("VmSize:")) en_uso = std::stoull(l.substr(7)) * 1024;
+  const rlimit limite = {en_uso + (1 << 20), en_uso + (1 << 20)};
+  if (en_uso == 0 || ::setrlimit(RLIMIT_AS, &limite) != 0) ::_exit(2);
+}
+
+// An exhausted heap ends the launcher with status 1 and nothing written.
+TEST(LanzadorDeathTest, SinMemoria) {
+  // The arguments alone take some megabytes once the launcher copies them.
+  std::vector<std::string> textos(30000, std::string(100, 'x'));
+  textos[0] = "a.quir";
+  std::vector<const char*> argv = {"quivrena-candidato"};
+  for (const auto& t : textos) argv.push_back(t.c_str());
+  EXPECT_EXIT(
+      {
+        limitar_espacio();
+        lanzador::principal_lanzador(static_cast<int>(argv.size()), argv.data());
+      },
+      ::testing::ExitedWithCode(1), "^$");
 }
 
 TEST(LanzadorDeathTest, LineaDeFallo) {
