@@ -1,8 +1,10 @@
 #include "zovezodid/principal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
@@ -67,14 +69,23 @@ void exigir_ruta(std::string_view ruta) {
     fatal();
 }
 
-// The whole content of an existing file of at most MAXIMO_ARCHIVO_PCODE bytes.
+// The whole content of an existing file of at most MAXIMO_ARCHIVO_PCODE bytes,
+// read into a buffer sized from the file (one byte more, so that the end is
+// seen in the same read); a file that grows meanwhile is still read whole.
 std::string leer_archivo(const std::string& ruta) {
   exigir_ruta(ruta);
   const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fatal();
-  std::string datos(MAXIMO_ARCHIVO_PCODE + 1, '\0');
+  struct stat estado {};
+  if (::fstat(fd, &estado) != 0) fatal();
+  const auto tamano = static_cast<uint64_t>(estado.st_size > 0 ? estado.st_size : 0);
+  if (tamano > MAXIMO_ARCHIVO_PCODE) fatal();
+  std::string datos(static_cast<size_t>(tamano) + 1, '\0');
   size_t total = 0;
   for (;;) {
+    if (total == datos.size()) {
+      datos.resize(std::min<size_t>(2 * datos.size(), MAXIMO_ARCHIVO_PCODE + 1));
+    }
     const ssize_t n = ::read(fd, datos.data() + total, datos.size() - total);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fatal();

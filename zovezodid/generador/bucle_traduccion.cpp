@@ -13,10 +13,6 @@ using namespace std::string_literals;
 constexpr uint32_t kMaximoInstrucciones = 50000;
 constexpr size_t kMaximoGlobales = 1024;
 
-// push 0x1F80; ldmxcsr [rsp]; add rsp,8: every floating-point exception
-// masked, rounding to nearest.
-const std::string kMxcsr = "\x68\x80\x1F\x00\x00\x0F\xAE\x14\x24\x48\x83\xC4\x08"s;
-
 // Room for what a module of n instructions typically needs, so that the
 // lists do not grow step by step.
 void reservar(BufferCodigo& b, uint32_t n) {
@@ -41,7 +37,7 @@ void iniciar_traduccion(ModuloPcode& modulo, BufferCodigo& buffer, EnlaceRealbit
 
   buffer = nuevo_buffer_codigo_disperso();
   reservar(buffer, modulo.num_instrucciones);
-  x64_emitir(buffer, kMxcsr);
+  x64_mxcsr(buffer);
   arranque_windows(buffer, static_cast<int64_t>(modulo.globales.size()));
 }
 

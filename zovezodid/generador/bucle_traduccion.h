@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "zovezodid/generador/traducir_instruccion.h"
 #include "zovezodid/pcode/modulo.h"
@@ -26,29 +27,45 @@ void iniciar_traduccion(ModuloPcode& modulo, BufferCodigo& buffer, EnlaceRealbit
 // True for the opcodes before which the collector may run.
 bool punto_seguro(int opcode);
 
+// What the loop over the functions takes from its driver.
+struct ReglasBucle {
+  int64_t maximo_locales = 1024;  // more: "limite de locales"
+  void (*prologo)(BufferCodigo&, int64_t parametros, int64_t locales, int64_t indice) = x64_prologo;
+  void (*guarda)(BufferCodigo&) = x64_guarda_pila;
+  bool puntos_seguros = true;  // call xg_gc before the opcodes of punto_seguro
+  Operadores operadores = Operadores::reales;
+};
+
 // Every function in table order (the count is read again each turn, so the
 // linked functions come last): "limite de locales", the prologue, and per
 // instruction its "ip:" label, the stack guard, the collector safepoint and
 // the code. `nativa(a, ip)` translates CALL_NATIVE a at ip; every other
 // opcode goes to traducir_instruccion.
 template <class Nativa>
-void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, Nativa&& nativa) {
+void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, const ReglasBucle& reglas,
+                        Nativa&& nativa) {
   for (size_t i = 0; i < modulo.funciones.size(); ++i) {
     const FuncionPcode f = modulo.funciones[i];
-    if (f.locales > 1024) fallar_backend("limite de locales");
-    x64_prologo(b, f, static_cast<int64_t>(i));
+    if (f.locales > reglas.maximo_locales) fallar_backend("limite de locales");
+    reglas.prologo(b, f.parametros, f.locales, static_cast<int64_t>(i));
     for (uint32_t ip = f.inicio; ip < f.fin; ++ip) {
       const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
       x64_etiqueta(b, EtiquetaNumerada("ip:", ip));
-      x64_guarda_pila(b);
-      if (punto_seguro(ins.opcode)) x64_call(b, "xg_gc");
+      reglas.guarda(b);
+      if (reglas.puntos_seguros && punto_seguro(ins.opcode)) x64_call(b, "xg_gc");
       if (ins.opcode == CALL_NATIVE) {
         nativa(ins.a, static_cast<int64_t>(ip));
       } else {
-        traducir_instruccion(b, modulo, ip, ins);
+        traducir_instruccion(b, modulo, ip, ins, reglas.operadores);
       }
     }
   }
+}
+
+// The same with the rules of the current drivers.
+template <class Nativa>
+void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, Nativa&& nativa) {
+  traducir_funciones(b, modulo, ReglasBucle{}, std::forward<Nativa>(nativa));
 }
 
 }  // namespace zovezodid

@@ -64,6 +64,8 @@ void plantar_kernel32(BufferCodigo& buffer, int desde, int hasta) {
   plantar_tabla(buffer, kSlotsKernel32, kKernel32, desde, hasta);
 }
 
+std::string_view nombre_slot_kernel32(int slot) { return kSlotsKernel32.at(static_cast<size_t>(slot)); }
+
 void plantar_kernel32_procesos(BufferCodigo& buffer, int desde, int hasta) {
   plantar_tabla(buffer, kSlotsKernel32Procesos, kKernel32Procesos, desde, hasta);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "zovezodid/x64/buffer.h"
 
@@ -16,6 +17,8 @@ int64_t ampliacion_arena(bool arena_128);
 // KERNEL32.dll slots desde to hasta (both included) of the first import
 // table, iat_get (0) to iat_pid (36).
 void plantar_kernel32(BufferCodigo& buffer, int desde, int hasta);
+// The symbol of slot i of that table.
+std::string_view nombre_slot_kernel32(int slot);
 // The slots of the second KERNEL32.dll table, desde to hasta (0 iat_duplicate
 // to 9 iat_terminateproc).
 void plantar_kernel32_procesos(BufferCodigo& buffer, int desde, int hasta);

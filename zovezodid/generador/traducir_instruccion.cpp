@@ -24,19 +24,22 @@ const std::string kSumarRsp = "\x48\x81\xC4"s;
 // mov ecx, imm32
 const std::string kMovEcx = "\xB9"s;
 
-// pop; call xreal_truth; test rax,rax: the zero flag is set for a false value.
-void probar_verdad(BufferCodigo& buffer) {
+// pop; call the truth routine; test rax,rax: the zero flag is set for a
+// false value.
+void probar_verdad(BufferCodigo& buffer, Operadores ops) {
   x64_pop_valor(buffer);
-  x64_call(buffer, "xreal_truth");
+  x64_call(buffer, ops == Operadores::reales ? "xreal_truth" : "truth");
   x64_emitir(buffer, kProbarRax);
 }
+
+[[noreturn]] void no_soportado(int op) { fallar_backend("opcode no soportado: " + std::to_string(op)); }
 
 EtiquetaNumerada ip_destino(uint32_t a) { return EtiquetaNumerada("ip:", a); }
 
 }  // namespace
 
 void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64_t ip,
-                          const InstruccionPcode& ins) {
+                          const InstruccionPcode& ins, Operadores ops) {
   const int op = ins.opcode;
   switch (op) {
     case PUSH_NULO:
@@ -80,7 +83,13 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
     case BXOR:
     case SHL:
     case SHR:
-      x64_aritmetica_real(buffer, op, ip);
+      if (ops == Operadores::reales) {
+        x64_aritmetica_real(buffer, op, ip);
+      } else if (ops == Operadores::cadenas) {
+        x64_suma(buffer, op, ip);
+      } else {
+        x64_aritmetica_entera(buffer, op, ip);
+      }
       return;
     case EQ:
     case NE:
@@ -88,14 +97,22 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
     case LE:
     case GT:
     case GE:
-      x64_comparacion_real(buffer, op, ip);
+      if (ops == Operadores::reales) {
+        x64_comparacion_real(buffer, op, ip);
+      } else {
+        x64_comparacion(buffer, op, ip);
+      }
       return;
     case NEG:
     case BNOT:
-      x64_negacion(buffer, op, ip);
+      if (ops == Operadores::reales) {
+        x64_negacion(buffer, op, ip);
+      } else {
+        x64_negacion_entera(buffer, op);
+      }
       return;
     case NOT:
-      probar_verdad(buffer);
+      probar_verdad(buffer, ops);
       x64_setcc_booleano(buffer, 4);
       return;
     case JMP:
@@ -103,7 +120,7 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
       return;
     case JMP_FALSO:
     case JMP_VERDADERO:
-      probar_verdad(buffer);
+      probar_verdad(buffer, ops);
       x64_jcc(buffer, 4 + op - JMP_FALSO, ip_destino(ins.a));
       return;
     case CALL:
@@ -115,17 +132,20 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
       x64_retorno(buffer);
       return;
     case NEW_ARRAY:
+      if (ops == Operadores::enteros) no_soportado(op);
       x64_emitir(buffer, kMovEcx + bytes_le32(ins.a));
       x64_llamar_runtime(buffer, "xh_array", ins.a);
       return;
     case INDEX:
+      if (ops == Operadores::enteros) no_soportado(op);
       x64_llamar_runtime(buffer, "xh_index", 2);
       return;
     case SET_INDEX:
+      if (ops == Operadores::enteros) no_soportado(op);
       x64_llamar_runtime(buffer, "xh_set", 3);
       return;
     default:
-      fallar_backend("opcode no soportado: " + std::to_string(op));
+      no_soportado(op);
   }
 }
 

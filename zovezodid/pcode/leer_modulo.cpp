@@ -1,5 +1,6 @@
 #include "zovezodid/pcode/leer_modulo.h"
 
+#include <optional>
 #include <string>
 
 #include "zovezodid/pcode/fallar_pcode.h"
@@ -35,26 +36,14 @@ ConstantePcode leer_constante(LectorBytes& lector, uint32_t version) {
   return constante;
 }
 
-// One adapter: a file of byte 7 = n is read as level 1.2 and given back its
-// own level; every other file goes unchanged to the adapter below.
-ModuloPcode adaptar(std::string_view bytes, int n, ModuloPcode (*inferior)(std::string_view)) {
-  if (bytes.size() >= 8 && static_cast<unsigned char>(bytes[7]) == n) {
-    std::string copia(bytes);
-    copia[7] = 2;
-    ModuloPcode modulo = leer_modulo(copia);
-    modulo.version_menor = n;
-    return modulo;
-  }
-  return inferior(bytes);
-}
-
-}  // namespace
-
-ModuloPcode leer_modulo(std::string_view bytes) {
+// The file read as level 1.0 to 1.2; `version` stands for its byte 7 when
+// given (an adapter's level read as 1.2).
+ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_dada) {
   if (bytes.size() > MAXIMO_ARCHIVO_PCODE) fallar_pcode("archivo excesivo");
   LectorBytes lector{bytes, 0};
   if (leer_bytes(lector, 7) != FIRMA) fallar_pcode("firma o version incompatible");
-  const uint32_t version = leer_u8(lector);
+  const uint32_t leida = leer_u8(lector);
+  const uint32_t version = version_dada.value_or(leida);
   if (version > 2) fallar_pcode("firma o version incompatible");
   const uint32_t num_constantes = leer_u32(lector);
   const uint32_t num_globales = leer_u32(lector);
@@ -89,6 +78,21 @@ ModuloPcode leer_modulo(std::string_view bytes) {
   modulo.num_instrucciones = num_instrucciones;
   return modulo;
 }
+
+// One adapter: a file of byte 7 = n is read as level 1.2 and given back its
+// own level; every other file goes unchanged to the adapter below.
+ModuloPcode adaptar(std::string_view bytes, int n, ModuloPcode (*inferior)(std::string_view)) {
+  if (bytes.size() >= 8 && static_cast<unsigned char>(bytes[7]) == n) {
+    ModuloPcode modulo = leer_como(bytes, 2);
+    modulo.version_menor = n;
+    return modulo;
+  }
+  return inferior(bytes);
+}
+
+}  // namespace
+
+ModuloPcode leer_modulo(std::string_view bytes) { return leer_como(bytes, std::nullopt); }
 
 ModuloPcode leer_modulo_v13(std::string_view bytes) { return adaptar(bytes, 3, leer_modulo); }
 ModuloPcode leer_modulo_v14(std::string_view bytes) { return adaptar(bytes, 4, leer_modulo_v13); }

@@ -11,11 +11,7 @@ namespace zovezodid::pe {
 
 namespace {
 
-constexpr int64_t kLimiteCodigo = 0x400000;
 constexpr int64_t kRvaTexto = 0x1000;
-constexpr int64_t kRvaIdata = 0x401000;
-constexpr int64_t kRvaArena = 0x402000;
-constexpr int64_t kRvaIat = 0x4010D0;
 constexpr int64_t kTamanoCabeceras = 0x200;
 
 std::string directorios_de_datos(const ValoresCabeceras& v) {
@@ -23,8 +19,10 @@ std::string directorios_de_datos(const ValoresCabeceras& v) {
   for (int i = 0; i < 16; ++i) {
     if (i == 1)
       d += pe_directorio(v.rva_importaciones, v.tamano_importaciones);
+    else if (i == 3)
+      d += pe_directorio(v.rva_excepciones, v.tamano_excepciones);
     else if (i == 12)
-      d += pe_directorio(kRvaIat, v.tamano_iat);
+      d += pe_directorio(v.rva_iat, v.tamano_iat);
     else
       d += pe_directorio(0, 0);
   }
@@ -40,7 +38,7 @@ std::string cabeceras_pe(const ValoresCabeceras& v) {
       {0x03C, bytes_le32(0x80)},              // e_lfanew
       {0x080, std::string("PE\0\0", 4)},      // Signature
       {0x084, bytes_le16(0x8664)},            // Machine
-      {0x086, bytes_le16(3)},                 // NumberOfSections
+      {0x086, bytes_le16(v.con_arena ? 3 : 2)},  // NumberOfSections
       {0x088, bytes_le32(0)},                 // TimeDateStamp
       {0x08C, bytes_le32(0)},                 // PointerToSymbolTable
       {0x090, bytes_le32(0)},                 // NumberOfSymbols
@@ -63,24 +61,24 @@ std::string cabeceras_pe(const ValoresCabeceras& v) {
       {0x0C8, bytes_le16(6)},                 // MajorSubsystemVersion
       {0x0CA, bytes_le16(0)},                 // MinorSubsystemVersion
       {0x0CC, bytes_le32(0)},                 // Win32VersionValue
-      {0x0D0, bytes_le32(kRvaArena + arena)}, // SizeOfImage
+      {0x0D0, bytes_le32(v.rva_arena + arena)},  // SizeOfImage
       {0x0D4, bytes_le32(kTamanoCabeceras)},  // SizeOfHeaders
       {0x0D8, bytes_le32(0)},                 // CheckSum
       {0x0DC, bytes_le16(3)},                 // Subsystem: console
       {0x0DE, bytes_le16(0x100)},             // DllCharacteristics: NX compatible
-      {0x0E0, bytes_le64(0x800000)},          // SizeOfStackReserve
-      {0x0E8, bytes_le64(0x400000)},          // SizeOfStackCommit
+      {0x0E0, bytes_le64(v.reserva_pila)},    // SizeOfStackReserve
+      {0x0E8, bytes_le64(v.compromiso_pila)}, // SizeOfStackCommit
       {0x0F0, bytes_le64(0x100000)},          // SizeOfHeapReserve
       {0x0F8, bytes_le64(0x1000)},            // SizeOfHeapCommit
       {0x100, bytes_le32(0)},                 // LoaderFlags
       {0x104, bytes_le32(16)},                // NumberOfRvaAndSizes
       {0x108, directorios_de_datos(v)},
-      {0x188, pe_seccion(".text", kLimiteCodigo, kRvaTexto, crudo_texto, kTamanoCabeceras,
+      {0x188, pe_seccion(".text", v.virtual_texto, kRvaTexto, crudo_texto, kTamanoCabeceras,
                          0x60000020)},
-      {0x1B0, pe_seccion(".idata", v.virtual_idata, kRvaIdata, crudo_idata,
+      {0x1B0, pe_seccion(".idata", v.virtual_idata, v.rva_idata, crudo_idata,
                          kTamanoCabeceras + crudo_texto, 0xC0000040)},
-      {0x1D8, pe_seccion(".arena", arena, kRvaArena, 0, 0, 0xC0000080)},
   };
+  if (v.con_arena) campos.push_back({0x1D8, pe_seccion(".arena", arena, v.rva_arena, 0, 0, 0xC0000080)});
   return pe_rellenar(colocar_elementos(std::string(), std::move(campos)), kTamanoCabeceras);
 }
 

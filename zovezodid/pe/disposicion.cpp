@@ -5,7 +5,6 @@
 
 namespace zovezodid {
 
-
 namespace {
 
 int64_t longitud(std::string_view s) { return static_cast<int64_t>(s.size()); }
@@ -21,6 +20,21 @@ std::string pe_rellenar(std::string_view s, int64_t n) {
   if (longitud(s) > n) wsys_fail("PE: desborde de layout");
   std::string r(s);
   r.resize(static_cast<size_t>(n), '\0');
+  return r;
+}
+
+std::string pe_unir(std::initializer_list<std::pair<std::string_view, int64_t>> piezas) {
+  int64_t total = 0;
+  for (const auto& [bytes, n] : piezas) {
+    if (longitud(bytes) > n) wsys_fail("PE: desborde de layout");
+    total += n;
+  }
+  std::string r;
+  r.reserve(static_cast<size_t>(total));
+  for (const auto& [bytes, n] : piezas) {
+    r += bytes;
+    r.resize(r.size() + static_cast<size_t>(n - longitud(bytes)), '\0');
+  }
   return r;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Byte and layout helpers of every image builder. Each returns a new byte
 // string; the checks end the run through wsys_fail.
@@ -11,6 +13,10 @@ namespace zovezodid {
 // s followed by zero bytes up to length n; "PE: desborde de layout" when s is
 // longer than n.
 std::string pe_rellenar(std::string_view s, int64_t n);
+
+// The pieces one after another, each followed by zero bytes up to its
+// length, built in one string: pe_rellenar of each, concatenated.
+std::string pe_unir(std::initializer_list<std::pair<std::string_view, int64_t>> piezas);
 
 // The same bytes as pe_rellenar; "PE: solapamiento" when s is longer than n.
 std::string pe_ajustar(std::string_view s, int64_t n);

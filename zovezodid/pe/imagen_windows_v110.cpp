@@ -52,8 +52,8 @@ std::string imagen_windows_v110(std::string_view codigo_final, const BanderasUso
   const pe::ValoresCabeceras v = {crudo_texto,      e.tamano_crudo, static_cast<int64_t>(e.idata.size()),
                                   arena,            e.rva_directorio, e.tamano_directorio,
                                   e.tamano_iat};
-  return pe::cabeceras_pe(v) + pe_rellenar(codigo_final, crudo_texto) +
-         pe_rellenar(e.idata, e.tamano_crudo);
+  const std::string cabeceras = pe::cabeceras_pe(v);
+  return pe_unir({{cabeceras, static_cast<int64_t>(cabeceras.size())}, {codigo_final, crudo_texto}, {e.idata, e.tamano_crudo}});
 }
 
 }  // namespace zovezodid

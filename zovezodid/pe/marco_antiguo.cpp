@@ -96,8 +96,8 @@ std::string imagen_antigua(std::string_view codigo_final, const DisposicionAntig
                               d.tamano_arena,       kRvaIdata,
                               20 * (d.con_ntdll ? 4 : 3),
                               d.tamano_directorio_iat};
-  return cabeceras_pe(v) + pe_rellenar(codigo_final, crudo_texto) +
-         pe_rellenar(idata, d.tamano_crudo_idata);
+  const std::string cabeceras = cabeceras_pe(v);
+  return pe_unir({{cabeceras, static_cast<int64_t>(cabeceras.size())}, {codigo_final, crudo_texto}, {idata, d.tamano_crudo_idata}});
 }
 
 }  // namespace zovezodid::pe

@@ -20,5 +20,7 @@ std::string nombre_dll(std::string_view dll);
 
 // Address or lookup table: one u64 RVA per hint/name offset, then a zero u64.
 std::string tabla_importacion(const std::vector<int64_t>& desplazamientos_nombre);
+// The same for an import section at RVA rva_idata.
+std::string tabla_importacion(const std::vector<int64_t>& desplazamientos_nombre, int64_t rva_idata);
 
 }  // namespace zovezodid::pe

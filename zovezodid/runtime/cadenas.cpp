@@ -80,11 +80,13 @@ void emitir_xh_concat(Ensamblador& a) {
 
 // (c, i): element i of an arreglo, a 1-byte cadena of a cadena; a mapa goes
 // on to xm_index. `cola_byte` is the tail of xh_byte (ecx = the byte).
-void emitir_xh_index(Ensamblador& a, Local cola_byte) {
+void emitir_xh_index(Ensamblador& a, Local cola_byte, CasosValores casos) {
   Local no_arreglo = a.local();
   a.etiqueta("xh_index");
-  a.cmp(etiqueta(2, 0), kMapa);
-  a.jcc(Cc::e, "xm_index");
+  if (casos.mapas) {
+    a.cmp(etiqueta(2, 0), kMapa);
+    a.jcc(Cc::e, "xm_index");
+  }
   exigir_etiqueta(a, 2, 1, kEntero);
   a.mov(rcx, carga(2, 1));
   a.mov(rax, carga(2, 0));
@@ -103,10 +105,12 @@ void emitir_xh_index(Ensamblador& a, Local cola_byte) {
 }
 
 // (c, i, v): slot i of an arreglo = v; a mapa goes on to xm_set.
-void emitir_xh_set(Ensamblador& a) {
+void emitir_xh_set(Ensamblador& a, CasosValores casos) {
   a.etiqueta("xh_set");
-  a.cmp(etiqueta(3, 0), kMapa);
-  a.jcc(Cc::e, "xm_set");
+  if (casos.mapas) {
+    a.cmp(etiqueta(3, 0), kMapa);
+    a.jcc(Cc::e, "xm_set");
+  }
   exigir_etiqueta(a, 3, 0, kArreglo);
   exigir_etiqueta(a, 3, 1, kEntero);
   a.mov(rax, carga(3, 0));
@@ -236,11 +240,11 @@ void emitir_xh_slice(Ensamblador& a) {
 }
 
 // rax/rdx = a value: its text and a newline, each piece one write.
-void emitir_xh_print(Ensamblador& a) {
+void emitir_xh_print(Ensamblador& a, CasosValores casos) {
   const std::string verdadero = a.dato(registro_literal("verdadero"));
   const std::string falso = a.dato(registro_literal("falso"));
   const std::string nulo = a.dato(registro_literal("nulo"));
-  const std::string mapa = a.dato("<mapa>");
+  const std::string mapa = casos.mapas ? a.dato("<mapa>") : std::string();
   const std::string salto = a.dato("\n");
   const std::string hondo = a.dato("[...]");
   const std::string abre = a.dato("[");
@@ -269,10 +273,14 @@ void emitir_xh_print(Ensamblador& a) {
   a.jcc(Cc::e, t_cadena);
   a.cmp(edx, kArreglo);
   a.jcc(Cc::e, t_arreglo);
-  a.cmp(edx, kReal);
-  a.jcc(Cc::e, t_real);
-  a.cmp(edx, kMapa);
-  a.jcc(Cc::e, t_mapa);
+  if (casos.reales) {
+    a.cmp(edx, kReal);
+    a.jcc(Cc::e, t_real);
+  }
+  if (casos.mapas) {
+    a.cmp(edx, kMapa);
+    a.jcc(Cc::e, t_mapa);
+  }
   a.jmp("fatal");
 
   a.ligar(t_nulo);
@@ -299,13 +307,17 @@ void emitir_xh_print(Ensamblador& a) {
   a.lea(rsi, rax + 8);
   a.jmp("write");
 
-  a.ligar(t_real);
-  a.jmp("xreal_print");
+  if (casos.reales) {
+    a.ligar(t_real);
+    a.jmp("xreal_print");
+  }
 
-  a.ligar(t_mapa);
-  a.lea(rsi, etq(mapa));
-  a.mov(edx, 6);
-  a.jmp("write");
+  if (casos.mapas) {
+    a.ligar(t_mapa);
+    a.lea(rsi, etq(mapa));
+    a.mov(edx, 6);
+    a.jmp("write");
+  }
 
   // Decimal digits, last first, in 32 bytes of stack.
   a.ligar(t_entero);
@@ -364,19 +376,19 @@ void emitir_xh_print(Ensamblador& a) {
 
 }  // namespace
 
-void emitir_cadenas_arreglos(BufferCodigo& buffer) {
+void emitir_cadenas_arreglos(BufferCodigo& buffer, CasosValores casos) {
   Ensamblador a(buffer);
   Local cola_byte = a.local();
   emitir_xh_array(a);
   emitir_xh_concat(a);
-  emitir_xh_index(a, cola_byte);
-  emitir_xh_set(a);
+  emitir_xh_index(a, cola_byte, casos);
+  emitir_xh_set(a, casos);
   emitir_xh_append(a);
   emitir_xh_pop(a);
   emitir_xh_byte(a, cola_byte);
   emitir_xh_code(a);
   emitir_xh_slice(a);
-  emitir_xh_print(a);
+  emitir_xh_print(a, casos);
 }
 
 }  // namespace zovezodid

@@ -35,7 +35,6 @@ constexpr int kEstado = 8;
 constexpr int kEnlace = 16;
 
 constexpr int kBloqueMinimo = 48;
-constexpr int kUmbralGc = 0x400000;
 
 // rdi = bytes wanted; rax = object address. Only rax, rdi, r12 and the flags
 // change.
@@ -102,17 +101,37 @@ void emitir_xh_alloc(Ensamblador& a) {
   a.ret();
 }
 
-// Collects once 4 MiB have been handed out since the last collection. Roots
+// rdi = bytes wanted; rax = object address: a bump of r12 by the size raised
+// to a multiple of 16, up to the label arena_fin. Nothing is ever freed. Only
+// rax, rdi, r12 and the flags change.
+void emitir_xh_alloc_bump(Ensamblador& a) {
+  a.etiqueta("xh_alloc");
+  a.add(rdi, 15);
+  a.jcc(Cc::b, "fatal");
+  a.and_(rdi, -16);
+  a.mov(rax, r12);
+  a.add(rdi, r12);
+  a.jcc(Cc::b, "fatal");
+  a.push(rsi);
+  a.lea(rsi, etq("arena_fin"));
+  a.cmp(rdi, rsi);
+  a.pop(rsi);
+  a.jcc(Cc::a, "fatal");
+  a.mov(r12, rdi);
+  a.ret();
+}
+
+// Collects once `umbral` bytes have been handed out since the last collection. Roots
 // are the 16-byte pairs from the caller's stack pointer up to base_pila;
 // marking threads a gray list through the blocks' enlace words, so it needs
 // no recursion.
-void emitir_xg_gc(Ensamblador& a) {
+void emitir_xg_gc(Ensamblador& a, int64_t umbral) {
   Local salir = a.local(), raices = a.local(), drenar = a.local(), slots = a.local(),
         slot = a.local(), barrer = a.local(), visita = a.local(), libre = a.local(),
         abrir = a.local(), siguiente = a.local(), fin_barrido = a.local(), listo = a.local(),
         marcar = a.local();
   a.etiqueta("xg_gc");
-  a.cmp(qword[r14 + kAsignado], kUmbralGc);
+  a.cmp(qword[r14 + kAsignado], static_cast<int32_t>(umbral));
   a.jcc(Cc::b, salir);
   a.mov(qword[r14 + kPilaGris], 0);
 
@@ -230,15 +249,22 @@ void emitir_xg_gc(Ensamblador& a) {
 
 }  // namespace
 
-void runtime_heap(BufferCodigo& buffer) {
+void runtime_heap(BufferCodigo& buffer) { runtime_heap_con(buffer, OpcionesHeap{}); }
+
+void runtime_heap_con(BufferCodigo& buffer, const OpcionesHeap& o) {
   {
     Ensamblador a(buffer);
-    emitir_xh_alloc(a);
-    emitir_xg_gc(a);
+    if (o.colector) {
+      emitir_xh_alloc(a);
+      emitir_xg_gc(a, o.umbral_gc);
+    } else {
+      emitir_xh_alloc_bump(a);
+    }
   }
-  emitir_cadenas_arreglos(buffer);
-  emitir_mapas(buffer);
-  emitir_reales_texto(buffer);
+  emitir_cadenas_arreglos(buffer, {o.mapas, o.reales != OpcionesHeap::Reales::ninguno});
+  if (o.mapas) emitir_mapas(buffer);
+  if (o.reales == OpcionesHeap::Reales::completos) emitir_reales_texto(buffer);
+  if (o.reales == OpcionesHeap::Reales::impresion) emitir_reales_impresion(buffer);
 }
 
 }  // namespace zovezodid

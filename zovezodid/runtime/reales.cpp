@@ -188,4 +188,12 @@ void emitir_reales_texto(BufferCodigo& buffer) {
   a.terminar();
 }
 
+void emitir_reales_impresion(BufferCodigo& buffer) {
+  x64::Ensamblador a(buffer);
+  const reales::Entradas e{a.local(), a.local()};
+  reales::emitir_aritmetica(a);
+  reales::emitir_texto_real(a, e, false);
+  a.terminar();
+}
+
 }  // namespace zovezodid

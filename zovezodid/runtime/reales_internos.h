@@ -17,8 +17,9 @@ struct Entradas {
 
 // xreal_bin, xreal_cmp, xreal_neg, xreal_truth, xreal_from_int, xreal_to_int.
 void emitir_aritmetica(x64::Ensamblador& a);
-// xreal_print and xtext_real, with the two internal entries behind them.
-void emitir_texto_real(x64::Ensamblador& a, const Entradas& e);
+// xreal_print and xtext_real, with the two internal entries behind them;
+// without con_texto xreal_print alone, with the decimal division behind it.
+void emitir_texto_real(x64::Ensamblador& a, const Entradas& e, bool con_texto = true);
 // xtext_text, xtext_int, xtext_join.
 void emitir_texto_valores(x64::Ensamblador& a, const Entradas& e);
 

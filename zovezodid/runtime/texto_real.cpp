@@ -368,7 +368,7 @@ void emitir_cola_cadena(Ensamblador& a, Local entrada) {
 
 }  // namespace
 
-void emitir_texto_real(Ensamblador& a, const Entradas& e) {
+void emitir_texto_real(Ensamblador& a, const Entradas& e, bool con_texto) {
   Local formatear = a.local();
 
   // rax = the bits of a real: its text on standard output. rbx is kept.
@@ -382,20 +382,22 @@ void emitir_texto_real(Ensamblador& a, const Entradas& e) {
   a.pop(rbx);
   a.ret();
 
-  // rax = the bits of a real: a new cadena of its text. rbx is kept.
-  a.etiqueta("xtext_real");
-  a.push(rbx);
-  a.sub(rsp, kArea);
-  a.mov(rbx, rsp);
-  a.call(formatear);
-  a.call(e.cola_cadena);
-  a.add(rsp, kArea);
-  a.pop(rbx);
-  a.ret();
+  if (con_texto) {
+    // rax = the bits of a real: a new cadena of its text. rbx is kept.
+    a.etiqueta("xtext_real");
+    a.push(rbx);
+    a.sub(rsp, kArea);
+    a.mov(rbx, rsp);
+    a.call(formatear);
+    a.call(e.cola_cadena);
+    a.add(rsp, kArea);
+    a.pop(rbx);
+    a.ret();
+  }
 
   emitir_formatear(a, formatear, e.division10);
   emitir_division10(a, e.division10);
-  emitir_cola_cadena(a, e.cola_cadena);
+  if (con_texto) emitir_cola_cadena(a, e.cola_cadena);
 }
 
 }  // namespace zovezodid::reales

@@ -156,6 +156,11 @@ void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
     x64_jmp(buffer, l_fin);
     x64_etiqueta(buffer, l_otro);
   }
+  x64_negacion_entera(buffer, op);
+  if (op == NEG) x64_etiqueta(buffer, l_fin);
+}
+
+void x64_negacion_entera(BufferCodigo& buffer, int64_t op) {
   x64_pop_valor(buffer);
   x64_exigir_entero(buffer);
   if (op == NEG) {
@@ -164,7 +169,6 @@ void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
     x64_emitir(buffer, "\x48\xF7\xD0");  // not rax
   }
   x64_push_valor(buffer);
-  if (op == NEG) x64_etiqueta(buffer, l_fin);
 }
 
 }  // namespace zovezodid

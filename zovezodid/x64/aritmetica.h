@@ -27,5 +27,8 @@ void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip);
 void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip);
 // NEG 15 (reals through xreal_neg) and BNOT 26.
 void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip);
+// The integer part alone: pop; cmp edx,2; jne fatal; neg rax; jo fatal (or
+// not rax); push.
+void x64_negacion_entera(BufferCodigo& buffer, int64_t op);
 
 }  // namespace zovezodid

@@ -6,23 +6,11 @@
 
 namespace zovezodid {
 
-// Memory for the large tables of code generation. A block of at least
-// kBloqueGrande bytes is mapped on its own, 2 MiB aligned, and the system is
-// asked to back it with large pages where it offers them, so that touching
-// it for the first time costs one fault per 2 MiB instead of one per page;
-// smaller blocks come from the heap. Running out of memory throws
-// std::bad_alloc, as new does.
-inline constexpr size_t kBloqueGrande = size_t{256} << 10;
-
+// Memory for the large tables of code generation, from the heap; large
+// blocks come as untouched pages, so only what is written is ever faulted in.
+// Running out of memory throws std::bad_alloc, as new does.
 void* pedir_bloque(size_t bytes);
 void soltar_bloque(void* p, size_t bytes);
-
-// A capacity of at least n for a std::string whose bytes, with the usual
-// allocator, then fill whole 2 MiB pages of one mapping.
-size_t capacidad_en_paginas_grandes(size_t n);
-// Asks for large pages over the pages that hold [p, p + n); nothing else
-// changes.
-void aconsejar_paginas_grandes(void* p, size_t n);
 
 // The allocator of the standard containers over these blocks.
 template <class T>

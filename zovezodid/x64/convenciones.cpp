@@ -35,14 +35,17 @@ const std::string_view kLimite128("\x80\x00\x00\x00", 4);
 }  // namespace
 
 void arranque_windows(BufferCodigo& buffer, int64_t globales) {
+  arranque_windows_reserva(buffer, globales, 0x300000);
+}
+
+void arranque_windows_reserva(BufferCodigo& buffer, int64_t globales, int64_t reserva) {
   x64_rel32(buffer, "\x4C\x8D\x35", "gc_meta");
   x64_rel32(buffer,
-            std::string("\x48\x8D\x84\x24\x00\x00\xD0\xFF"  // lea rax,[rsp-0x300000]
-                        "\x49\x89\x46\xC8"                  // mov [r14-0x38],rax
-                        "\x49\x89\x66\xF0"                  // mov [r14-0x10],rsp
-                        "\x45\x31\xED"                      // xor r13d,r13d
-                        "\x4C\x8D\x25",                     // lea r12,[rip+arena_inicio]
-                        22),
+            "\x48\x8D\x84\x24" + bytes_le32(-reserva) +  // lea rax,[rsp-reserva]
+                "\x49\x89\x46\xC8"                       // mov [r14-0x38],rax
+                "\x49\x89\x66\xF0"                       // mov [r14-0x10],rsp
+                "\x45\x31\xED"                           // xor r13d,r13d
+                "\x4C\x8D\x25"s,                          // lea r12,[rip+arena_inicio]
             "arena_inicio");
   x64_rel32(buffer,
             "\x4D\x89\x66\xE8"  // mov [r14-0x18],r12
@@ -54,6 +57,8 @@ void arranque_windows(BufferCodigo& buffer, int64_t globales) {
   x64_rel32(buffer, resto, "fn:0");
   x64_rel32(buffer, "\x31\xC9\xE9", "win_exit");  // xor ecx,ecx; jmp win_exit
 }
+
+void x64_mxcsr(BufferCodigo& buffer) { x64_emitir(buffer, "\x68\x80\x1F\x00\x00\x0F\xAE\x14\x24\x48\x83\xC4\x08"s); }
 
 void x64_guarda_pila(BufferCodigo& buffer) { x64_rel32(buffer, "\x49\x3B\x66\xC8\x0F\x82", "fatal"); }
 

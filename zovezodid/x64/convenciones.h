@@ -13,6 +13,13 @@ namespace zovezodid {
 // Start-up after the MXCSR set-up: runtime context, heap, nulo globals, call
 // of fn:0, exit status 0 through win_exit. 63 bytes plus 4 per global.
 void arranque_windows(BufferCodigo& buffer, int64_t globales);
+// The same with the stack limit `reserva` bytes below the entry rsp (0x300000
+// above).
+void arranque_windows_reserva(BufferCodigo& buffer, int64_t globales, int64_t reserva);
+
+// push 0x1F80; ldmxcsr [rsp]; add rsp,8: every floating-point exception
+// masked, rounding to nearest (13 bytes).
+void x64_mxcsr(BufferCodigo& buffer);
 
 // cmp rsp,[r14-0x38]; jb fatal.
 void x64_guarda_pila(BufferCodigo& buffer);

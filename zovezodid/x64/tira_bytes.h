@@ -23,16 +23,7 @@ class TiraBytesDe {
   size_t size() const { return tam_; }
   std::string_view bytes() const { return std::string_view(bloque_.data(), tam_); }
   char* datos() { return bloque_.data(); }
-  void reserve(size_t n) {
-    if constexpr (std::is_same_v<Bloque, std::string>) {
-      if (n >= kBloqueGrande) {
-        bloque_.reserve(capacidad_en_paginas_grandes(n));
-        aconsejar_paginas_grandes(bloque_.data(), bloque_.capacity());
-        return;
-      }
-    }
-    bloque_.reserve(n);
-  }
+  void reserve(size_t n) { bloque_.reserve(n); }
 
   // Where the next n bytes go; avanzar(n) appends them once written.
   char* espacio(size_t n) {

@@ -12,17 +12,12 @@
 using namespace zovezodid;
 
 TEST(BloquesGrandes, PequenosYGrandesSeEscribenEnteros) {
-  for (size_t n : {size_t{1}, size_t{4096}, kBloqueGrande - 1, kBloqueGrande, size_t{3} << 20, (size_t{4} << 20) + 1}) {
+  for (size_t n : {size_t{1}, size_t{4096}, size_t{256} << 10, size_t{3} << 20, (size_t{4} << 20) + 1}) {
     auto* p = static_cast<unsigned char*>(pedir_bloque(n));
     for (size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(i * 7);
     bool bien = true;
     for (size_t i = 0; i < n; ++i) bien = bien && p[i] == static_cast<unsigned char>(i * 7);
     EXPECT_TRUE(bien) << n;
-#if defined(__linux__)
-    if (n >= kBloqueGrande) {
-      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (uintptr_t{2} << 20), 0u) << n;
-    }
-#endif
     soltar_bloque(p, n);
   }
 }
