@@ -734,6 +734,44 @@ principal 0
   RET
 )";
   c.push_back({"el heap de la etapa 2 se agota", 2, 2, coleccion, "", true});
+  // 131072 arreglos of 6 slots (128 bytes each) fill the 16 MiB exactly; the
+  // next allocation is fatal.
+  c.push_back({"el heap de la etapa 2 se llena justo", 2, 2, R"(
+entero 0
+entero 1
+entero 131072
+cadena "lleno"
+entero 65
+global i
+principal 0
+  PUSH_CONST 0
+  STORE_GLOBAL 0
+  POP
+@bucle:
+  LOAD_GLOBAL 0
+  PUSH_CONST 2
+  LT
+  JMP_FALSO @fin
+)" + repetir("  PUSH_NULO\n", 6) + R"(  NEW_ARRAY 6
+  POP
+  LOAD_GLOBAL 0
+  PUSH_CONST 1
+  ADD
+  STORE_GLOBAL 0
+  POP
+  JMP @bucle
+@fin:
+  PUSH_CONST 3
+  CALL_NATIVE 0 1
+  POP
+  PUSH_CONST 4
+  CALL_NATIVE 7 1
+  CALL_NATIVE 0 1
+  POP
+  PUSH_NULO
+  RET
+)",
+               "lleno\n", true});
   c.push_back({"coleccion de mucho mas que el heap", 3, 6, coleccion, "1000\n" + vivos_esperados()});
 
   const std::string dos = "entero 1\nentero 2\n";
