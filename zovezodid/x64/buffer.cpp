@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_map>
 
 namespace zovezodid {
 
 namespace {
 
 constexpr size_t kCubetas = 256;
-constexpr size_t kRecuerdos = 512;
-constexpr size_t kAdelanto = 16;
 
 template <class Tabla>
 auto& mapa_de(Tabla& tabla, bool disperso, std::string_view clave) {
@@ -29,70 +28,33 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
   return p;
 }();
 
-// The last lookups of the references' names, by a few of their bytes: the
-// routines that every instruction calls are looked up once.
-class Recuerdos {
- public:
-  // The value of the name, looked up with `buscar` (name -> pointer, null
-  // when absent) unless remembered.
-  template <class Buscar>
-  const int64_t* valor(std::string_view nombre, Buscar buscar) {
-    Recuerdo& m = recuerdos_[ListaParches::huella(nombre) % kRecuerdos];
-    if (!m.lleno || !textos_iguales(m.nombre, nombre)) m = Recuerdo{nombre, buscar(nombre), true};
-    return m.valor;
-  }
-
- private:
-  struct Recuerdo {
-    std::string_view nombre;
-    const int64_t* valor = nullptr;
-    bool lleno = false;
-  };
-  std::vector<Recuerdo> recuerdos_ = std::vector<Recuerdo>(kRecuerdos);
-};
-
 // Fills the rel32 field of a reference with the distance to its label.
 void rellenar(BufferCodigo& buffer, const ListaParches::Referencia& r, const int64_t* destino) {
-  if (!destino) fallar_backend("etiqueta ausente: " + std::string(buffer.parches.etiqueta(r)));
+  if (!destino) fallar_backend("etiqueta ausente: " + texto_etiqueta(buffer, r.etiqueta));
   int64_t d = 0;
-  if (__builtin_sub_overflow(*destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX) {
+  if (__builtin_sub_overflow(*destino, int64_t{r.fin_campo}, &d) || d < INT32_MIN || d > INT32_MAX) {
     fallar_backend("rel32 fuera de rango");
   }
-  buffer.partes.escribir_le32(r.fin_campo - 4, d);
+  buffer.partes.escribir_le32(int64_t{r.fin_campo} - 4, d);
 }
 
-// The references of a buffer whose labels are in the register: those that
-// keep a number need no lookup.
 void rellenar_desde_registro(BufferCodigo& buffer) {
   const RegistroEtiquetas& registro = buffer.etiquetas.registro();
-  const auto& referencias = buffer.parches.referencias();
-  Recuerdos recuerdos;
-  auto buscar = [&registro](std::string_view nombre) -> const int64_t* {
-    const uint32_t i = registro.buscar(nombre);
-    return i == RegistroEtiquetas::kNinguno ? nullptr : &registro.valor(i);
-  };
-  for (size_t i = 0; i < referencias.size(); ++i) {
-    // The values of the next numbered references are brought in ahead.
-    if (i + kAdelanto < referencias.size()) {
-      const uint32_t k = referencias[i + kAdelanto].pista;
-      if (k < registro.size()) __builtin_prefetch(&registro.valor(k));
-    }
-    const ListaParches::Referencia& r = referencias[i];
-    const int64_t* destino = r.pista < registro.size() ? &registro.valor(r.pista)
-                                                       : recuerdos.valor(buffer.parches.etiqueta(r), buscar);
-    rellenar(buffer, r, destino);
-  }
+  for (const ListaParches::Referencia& r : buffer.parches.referencias()) rellenar(buffer, r, registro.valor(r.etiqueta));
 }
 
+// Once the maps were looked at, by the labels' texts.
 void rellenar_desde_mapas(BufferCodigo& buffer) {
-  Recuerdos recuerdos;
-  auto buscar = [&buffer](std::string_view nombre) -> const int64_t* {
-    const auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
-    auto hallado = mapa.find(nombre);
-    return hallado == mapa.end() ? nullptr : &hallado->second;
-  };
+  std::unordered_map<uint32_t, const int64_t*> vistos;
   for (const ListaParches::Referencia& r : buffer.parches.referencias()) {
-    rellenar(buffer, r, recuerdos.valor(buffer.parches.etiqueta(r), buscar));
+    auto [v, nuevo] = vistos.try_emplace(r.etiqueta.id, nullptr);
+    if (nuevo) {
+      const std::string nombre = texto_etiqueta(buffer, r.etiqueta);
+      const auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
+      auto hallado = mapa.find(nombre);
+      v->second = hallado == mapa.end() ? nullptr : &hallado->second;
+    }
+    rellenar(buffer, r, v->second);
   }
 }
 
@@ -152,23 +114,21 @@ MapaDatos& tabla_buffer(BufferCodigo& buffer, TablaIndiceDatos, std::string_view
 
 void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valor) {
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
-    RegistroEtiquetas& registro = buffer.etiquetas.registro();
-    const auto [i, nueva] = registro.insertar(nombre, valor);
-    if (!nueva) registro.valor(i) = valor;
+    buffer.etiquetas.registro().plantar(etiqueta_nombrada(buffer, nombre), valor);
     return;
   }
   tabla_buffer(buffer, tabla_etiquetas, nombre).insert_or_assign(nombre, valor);
 }
 
-void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
+void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
-    const auto [i, nueva] = buffer.etiquetas.registro().insertar(nombre, buffer.posicion);
-    if (!nueva) fallar_backend("etiqueta duplicada: " + std::string(nombre));
-    buffer.parches.ligar(nombre, i);
+    if (!buffer.etiquetas.registro().definir(etiqueta, buffer.posicion))
+      fallar_backend("etiqueta duplicada: " + texto_etiqueta(buffer, etiqueta));
     return;
   }
+  const std::string nombre = texto_etiqueta(buffer, etiqueta);
   if (!tabla_buffer(buffer, tabla_etiquetas, nombre).try_emplace(nombre, buffer.posicion).second) {
-    fallar_backend("etiqueta duplicada: " + std::string(nombre));
+    fallar_backend("etiqueta duplicada: " + nombre);
   }
 }
 
@@ -183,9 +143,9 @@ std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
 }
 
 std::string x64_ensamblar(BufferCodigo& buffer) {
-  for (const DatoCodigo& dato : buffer.lista_datos) {
-    x64_etiqueta(buffer, dato.etiqueta);
-    x64_emitir(buffer, dato.bytes);
+  for (size_t k = 0; k < buffer.lista_datos.size(); ++k) {
+    x64_etiqueta(buffer, etiqueta_numerada(buffer, "dato:", static_cast<uint32_t>(k)));
+    x64_emitir(buffer, buffer.lista_datos[k].bytes);
   }
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
     rellenar_desde_registro(buffer);

@@ -26,7 +26,8 @@ struct DatoCodigo {
 };
 
 // Machine code under construction. The plain form keeps one map per table,
-// the hashed form 256 buckets per table chosen by cubeta_buffer.
+// the hashed form 256 buckets per table chosen by cubeta_buffer. The fixups
+// read their labels' texts from the buffer's own label register.
 struct BufferCodigo {
   PartesCodigo partes;
   EtiquetasBuffer etiquetas;
@@ -35,6 +36,33 @@ struct BufferCodigo {
   std::vector<DatoCodigo> lista_datos;
   std::vector<MapaDatos> indice_datos;
   bool disperso = false;
+
+  BufferCodigo() { enlazar(); }
+  BufferCodigo(const BufferCodigo& o)
+      : partes(o.partes), etiquetas(o.etiquetas), parches(o.parches), posicion(o.posicion),
+        lista_datos(o.lista_datos), indice_datos(o.indice_datos), disperso(o.disperso) {
+    enlazar();
+  }
+  BufferCodigo(BufferCodigo&& o) noexcept
+      : partes(std::move(o.partes)), etiquetas(std::move(o.etiquetas)), parches(std::move(o.parches)),
+        posicion(o.posicion), lista_datos(std::move(o.lista_datos)), indice_datos(std::move(o.indice_datos)),
+        disperso(o.disperso) {
+    enlazar();
+  }
+  BufferCodigo& operator=(BufferCodigo o) noexcept {
+    partes = std::move(o.partes);
+    etiquetas = std::move(o.etiquetas);
+    parches = std::move(o.parches);
+    posicion = o.posicion;
+    lista_datos = std::move(o.lista_datos);
+    indice_datos = std::move(o.indice_datos);
+    disperso = o.disperso;
+    enlazar();
+    return *this;
+  }
+
+ private:
+  void enlazar() { parches.usar_registro(&etiquetas.registro()); }
 };
 
 BufferCodigo nuevo_buffer_codigo_disperso();
@@ -59,6 +87,24 @@ MapaDatos& tabla_buffer(BufferCodigo& buffer, TablaIndiceDatos, std::string_view
 // last value written wins.
 void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valor);
 
+// The label of instruction n ("ip:" n) is n.
+inline Etiqueta etiqueta_instruccion(uint32_t n) { return RegistroEtiquetas::instruccion(n); }
+// A numbered label, prefijo + decimal numero + sufijo ("cmp:", 7, ":flags"),
+// found without its text.
+inline Etiqueta etiqueta_numerada(BufferCodigo& buffer, std::string_view prefijo, uint32_t numero,
+                                  std::string_view sufijo = {}) {
+  return buffer.etiquetas.registro().numerada(prefijo, numero, sufijo);
+}
+// The label of a name: the same one for the same text, whatever operation
+// names it first.
+inline Etiqueta etiqueta_nombrada(BufferCodigo& buffer, std::string_view nombre) {
+  return buffer.etiquetas.registro().nombrada(nombre);
+}
+// The text of a label, for messages.
+inline std::string texto_etiqueta(const BufferCodigo& buffer, Etiqueta e) {
+  return buffer.etiquetas.registro().texto(e);
+}
+
 // Appends the bytes as one part.
 inline void x64_emitir(BufferCodigo& buffer, std::string_view bytes) {
   buffer.partes.agregar(bytes);
@@ -67,15 +113,21 @@ inline void x64_emitir(BufferCodigo& buffer, std::string_view bytes) {
 
 // Defines the label at the current position; a name already in the table
 // fails with "etiqueta duplicada: " + name.
-void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre);
+void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta);
+inline void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
+  x64_etiqueta(buffer, etiqueta_nombrada(buffer, nombre));
+}
 
 // Appends the bytes (the instruction up to its rel32 field) as one part and a
 // 4-byte placeholder as another, patched at assembly with the label's position
 // minus the end of the field.
-inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, std::string_view etiqueta) {
+inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta) {
   buffer.partes.agregar_con_campo(bytes);
   buffer.posicion += static_cast<int64_t>(bytes.size()) + 4;
   buffer.parches.agregar(buffer.partes.size() - 1, buffer.posicion, etiqueta);
+}
+inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, std::string_view etiqueta) {
+  x64_rel32(buffer, bytes, etiqueta_nombrada(buffer, etiqueta));
 }
 
 // Interns a data record and returns its label "dato:" + k; equal bytes share

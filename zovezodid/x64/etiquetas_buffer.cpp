@@ -7,12 +7,11 @@ namespace zovezodid {
 std::vector<MapaEtiquetas>& EtiquetasBuffer::mapas() const {
   if (en_registro_) {
     en_registro_ = false;
-    for (uint32_t i = 0; i < registro_.size(); ++i) {
-      const std::string_view nombre = registro_.nombre(i);
+    for (const uint32_t id : registro_.definidas()) {
+      const std::string nombre = registro_.texto(Etiqueta{id});
       MapaEtiquetas& mapa = disperso_ ? mapas_[static_cast<size_t>(cubeta_buffer(nombre))] : mapas_.front();
-      mapa.try_emplace(nombre, registro_.valor(i));
+      mapa.try_emplace(nombre, *registro_.valor(Etiqueta{id}));
     }
-    registro_ = RegistroEtiquetas();
   }
   return mapas_;
 }

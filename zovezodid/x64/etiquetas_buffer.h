@@ -15,10 +15,11 @@ using MapaEtiquetas = MapaTexto<int64_t>;
 
 // The label table: one map (plain form) or 256 (hashed form), seen as a
 // list of maps. Labels and symbols that the buffer's own operations write
-// are kept at first in a register (registro_etiquetas.h), with nothing
-// allocated per name; the first look at the maps (any access through this
-// list or tabla_buffer) fills them from the register, in the same order and
-// with the same values, and from then on every operation works on the maps.
+// are kept at first by number in a register (registro_etiquetas.h); the
+// first look at the maps (any access through this list or tabla_buffer)
+// fills them from the register, in the same order and with the same values,
+// and from then on every operation works on the maps. The register keeps
+// naming the labels (their numbers and texts) either way.
 class EtiquetasBuffer {
  public:
   using iterator = std::vector<MapaEtiquetas>::iterator;
@@ -49,9 +50,8 @@ class EtiquetasBuffer {
   }
   RegistroEtiquetas& registro() { return registro_; }
   const RegistroEtiquetas& registro() const { return registro_; }
-  // Room in the register for n labels, of which about `locales` not
-  // instruction labels.
-  void reservar_registro(size_t n, size_t locales) { registro_.reserve(n, locales); }
+  // Room in the register for n instruction labels and about `otras` others.
+  void reservar_registro(size_t n, size_t otras) { registro_.reserve(n, otras); }
 
  private:
   std::vector<MapaEtiquetas>& mapas() const;

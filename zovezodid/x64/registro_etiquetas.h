@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,138 +15,181 @@
 
 namespace zovezodid {
 
-// Names with an integer value each, numbered in order of entry, with nothing
-// allocated per name: the names one after another in one string; the
-// instruction labels "ip:" k (k in decimal without leading zeros, below
-// kMaximoIp) found by k in a table, every other name by an open-addressing
-// index over its hash (a control byte and a number per slot).
+// A label of a code buffer by number. The label of instruction n ("ip:" n)
+// is n; every other label gets the next number above the instruction range
+// when it is first named (defined, planted or referred to).
+struct Etiqueta {
+  uint32_t id;
+  bool operator==(const Etiqueta&) const = default;
+};
+
+// The labels of one buffer by number, with their values. A label is one of:
+// - an instruction label: number n below kMaximoIp;
+// - a numbered label: a family (a prefix ending in ':' and a suffix that is
+//   empty or begins with ':') and a decimal number, "cmp:" 7 ":flags",
+//   "fn:" 3, "dato:" 0; found by family and number, its text made only when
+//   asked for;
+// - any other name, kept as text.
+// A name given as text is read the same way, so "ip:7" and the instruction
+// label 7, or "div:3:fin" and the family ("div:", ":fin") with 3, are the
+// same label.
 class RegistroEtiquetas {
  public:
+  static constexpr uint32_t kMaximoIp = uint32_t{1} << 21;
   static constexpr uint32_t kNinguno = UINT32_MAX;
-  static constexpr uint32_t kMaximoIp = uint32_t{1} << 18;
 
-  size_t size() const { return entradas_.size(); }
-  // Room for n names, of which about `indexados` not instruction labels.
-  void reserve(size_t n, size_t indexados) {
-    entradas_.reserve(n);
-    nombres_.reserve(16 * n);
-    const size_t tam = tamano_para(indexados);
+  // Room for n instruction labels and about `otras` other labels.
+  void reserve(size_t n, size_t otras) {
+    if (n > ip_.size()) crecer_ip(n);
+    entradas_.reserve(otras);
+    const size_t tam = tamano_para(otras);
     if (tam > controles_.size()) redistribuir(tam);
   }
 
-  std::string_view nombre(uint32_t i) const {
-    return std::string_view(nombres_.bytes().data() + entradas_[i].inicio, entradas_[i].largo);
-  }
-  int64_t& valor(uint32_t i) { return entradas_[i].valor; }
-  const int64_t& valor(uint32_t i) const { return entradas_[i].valor; }
+  static Etiqueta instruccion(uint32_t n) { return Etiqueta{n}; }
 
-  // The number of the name, or kNinguno.
-  uint32_t buscar(std::string_view nombre) const {
-    uint32_t k;
-    if (numero_ip(nombre, k)) return k < por_ip_.size() && por_ip_[k] != 0 ? por_ip_[k] - 1 : kNinguno;
-    if (controles_.empty()) return kNinguno;
-    const uint32_t h = hash_texto(nombre);
-    const size_t i = casilla(nombre, h);
-    return controles_[i] == 0 ? kNinguno : numeros_[i];
+  Etiqueta numerada(std::string_view prefijo, uint32_t numero, std::string_view sufijo = {}) {
+    if (sufijo.empty() && prefijo == "ip:" && numero < kMaximoIp) return Etiqueta{numero};
+    return Etiqueta{entrada_numerada(familia(prefijo, sufijo), numero)};
   }
 
-  // Enters the name with the value unless it is there; its number and
-  // whether it was entered now.
-  std::pair<uint32_t, bool> insertar(std::string_view nombre, int64_t valor) {
-    uint32_t k;
-    if (numero_ip(nombre, k)) {
-      if (k >= por_ip_.size()) por_ip_.resize(std::max<size_t>(k + 1, 2 * por_ip_.size()), 0);
-      if (por_ip_[k] != 0) return {por_ip_[k] - 1, false};
-      const uint32_t i = anotar(nombre, valor);
-      por_ip_[k] = i + 1;
-      return {i, true};
+  // The label of a name given as text.
+  Etiqueta nombrada(std::string_view nombre) {
+    Recuerdo& m = recuerdos_[(reinterpret_cast<uintptr_t>(nombre.data()) >> 3 ^ nombre.size()) % kRecuerdos];
+    if (m.datos == nombre.data() && m.largo == nombre.size() && m.id != kNinguno && texto_plano_igual(m.id, nombre))
+      return Etiqueta{m.id};
+    const Etiqueta e = leer_nombre(nombre);
+    if (e.id >= kMaximoIp && entradas_[e.id - kMaximoIp].familia == kPlano)
+      m = Recuerdo{nombre.data(), nombre.size(), e.id};
+    return e;
+  }
+
+  // The label of a name if it was ever named, else kNinguno; enters nothing.
+  uint32_t buscar(std::string_view nombre) const;
+
+  // Defines the label with the value; false when it has one already.
+  bool definir(Etiqueta e, int64_t valor) {
+    if (e.id < kMaximoIp) {
+      if (e.id >= ip_.size()) crecer_ip(e.id + 1);
+      ValorIp& v = ip_[e.id];
+      if (v.definida) return false;
+      v = ValorIp{valor, true};
+    } else {
+      Entrada& x = entradas_[e.id - kMaximoIp];
+      if (x.definida) return false;
+      x.valor = valor;
+      x.definida = true;
     }
-    if (5 * (indexados_ + 1) > 4 * controles_.size()) redistribuir(tamano_para(indexados_ + 1));
-    const uint32_t h = hash_texto(nombre);
-    const size_t c = casilla(nombre, h);
-    if (controles_[c] != 0) return {numeros_[c], false};
-    const uint32_t i = anotar(nombre, valor);
-    controles_[c] = control(h);
-    numeros_[c] = i;
-    ++indexados_;
-    return {i, true};
-  }
-
- private:
-  struct Entrada {
-    int64_t valor;
-    uint32_t inicio;  // of the name in nombres_
-    uint32_t largo;
-  };
-
-  // k when the name is "ip:" k, k written without leading zeros and below
-  // kMaximoIp.
-  static bool numero_ip(std::string_view nombre, uint32_t& k) {
-    const size_t n = nombre.size();
-    if (n < 4 || n > 9 || nombre[0] != 'i' || nombre[1] != 'p' || nombre[2] != ':') return false;
-    if (nombre[3] == '0' && n > 4) return false;
-    uint32_t v = 0;
-    for (size_t j = 3; j < n; ++j) {
-      const auto d = static_cast<uint32_t>(static_cast<unsigned char>(nombre[j]) - '0');
-      if (d > 9) return false;
-      v = v * 10 + d;
-    }
-    if (v >= kMaximoIp) return false;
-    k = v;
+    orden_.push_back(e.id);
     return true;
   }
+  // Sets the value, defining the label if it has none.
+  void plantar(Etiqueta e, int64_t valor) {
+    if (!definir(e, valor)) valor_de(e.id) = valor;
+  }
 
-  // Slots for n names, at most four fifths full.
+  // The value, or null when the label has none.
+  const int64_t* valor(Etiqueta e) const {
+    if (e.id < kMaximoIp) return e.id < ip_.size() && ip_[e.id].definida ? &ip_[e.id].valor : nullptr;
+    const Entrada& x = entradas_[e.id - kMaximoIp];
+    return x.definida ? &x.valor : nullptr;
+  }
+
+  // The labels with a value, in the order they got it.
+  const std::vector<uint32_t>& definidas() const { return orden_; }
+
+  // The text of a label.
+  std::string texto(Etiqueta e) const;
+
+ private:
+  static constexpr uint8_t kPlano = 0xFF;
+  static constexpr size_t kRecuerdos = 64;
+
+  struct ValorIp {
+    int64_t valor;
+    bool definida;
+  };
+  // A numbered label keeps its number in `dato`, a plain name where its text
+  // begins in nombres_ and its length in `largo`.
+  struct Entrada {
+    int64_t valor;
+    uint32_t dato;
+    uint16_t largo;
+    uint8_t familia;  // kPlano for a plain name
+    bool definida;
+  };
+  struct Familia {
+    std::string prefijo, sufijo;
+  };
+  struct Recuerdo {
+    const char* datos = nullptr;
+    size_t largo = 0;
+    uint32_t id = kNinguno;
+  };
+
+  int64_t& valor_de(uint32_t id) { return id < kMaximoIp ? ip_[id].valor : entradas_[id - kMaximoIp].valor; }
+
+  void crecer_ip(size_t n) { ip_.resize(std::max(n, 2 * ip_.size()), ValorIp{0, false}); }
+
+  std::string_view texto_plano(const Entrada& x) const {
+    return std::string_view(nombres_.bytes().data() + x.dato, x.largo);
+  }
+  bool texto_plano_igual(uint32_t id, std::string_view nombre) const {
+    return textos_iguales(texto_plano(entradas_[id - kMaximoIp]), nombre);
+  }
+
+  Etiqueta leer_nombre(std::string_view nombre);
+  uint8_t familia(std::string_view prefijo, std::string_view sufijo);
+  uint32_t entrada_numerada(uint8_t f, uint32_t numero);
+  uint32_t entrada_plana(std::string_view nombre);
+
+  static uint32_t hash_numerada(uint8_t f, uint32_t numero) {
+    return static_cast<uint32_t>(detalle_mapa::mezclar(uint64_t{f} << 32 | numero, 0x9E3779B97F4A7C15ull));
+  }
+  static uint8_t control(uint32_t h) { return static_cast<uint8_t>(0x80 | (h >> 25)); }
+  // Slots for n labels, at most four fifths full.
   static size_t tamano_para(size_t n) {
     size_t tam = 1024;
     while (5 * n > 4 * tam) tam *= 2;
     return tam;
   }
-
-  // 0 when the slot is empty, else 0x80 and the top seven bits of the hash.
-  static uint8_t control(uint32_t h) { return static_cast<uint8_t>(0x80 | (h >> 25)); }
-
-  // The slot of the name, or the empty slot where it would go.
-  size_t casilla(std::string_view nombre, uint32_t h) const {
+  uint32_t hash_de(const Entrada& x) const {
+    return x.familia == kPlano ? hash_texto(texto_plano(x)) : hash_numerada(x.familia, x.dato);
+  }
+  // The slot that holds the label `igual` accepts, or the empty slot where it
+  // would go.
+  template <class Igual>
+  size_t casilla(uint32_t h, Igual igual) const {
     const size_t mascara = controles_.size() - 1;
     const uint8_t c = control(h);
     for (size_t k = h & mascara;; k = (k + 1) & mascara) {
       const uint8_t x = controles_[k];
-      if (x == 0 || (x == c && textos_iguales(this->nombre(numeros_[k]), nombre))) return k;
+      if (x == 0 || (x == c && igual(entradas_[numeros_[k]]))) return k;
     }
   }
-
-  uint32_t anotar(std::string_view nombre, int64_t valor) {
-    const auto i = static_cast<uint32_t>(entradas_.size());
-    entradas_.push_back(Entrada{valor, static_cast<uint32_t>(nombres_.size()), static_cast<uint32_t>(nombre.size())});
-    nombres_.agregar(nombre);
-    return i;
-  }
-
-  void redistribuir(size_t tam) {
-    controles_.clear();
-    controles_.resize(tam);
-    std::memset(controles_.data(), 0, tam);
-    numeros_.clear();
-    numeros_.resize(tam);
-    const size_t mascara = tam - 1;
-    for (size_t i = 0; i < entradas_.size(); ++i) {
-      uint32_t k;
-      if (numero_ip(nombre(static_cast<uint32_t>(i)), k)) continue;
-      const uint32_t h = hash_texto(nombre(static_cast<uint32_t>(i)));
-      size_t c = h & mascara;
+  uint32_t anotar(size_t c, uint32_t h, Entrada x) {
+    if (5 * (entradas_.size() + 1) > 4 * controles_.size()) {
+      redistribuir(tamano_para(entradas_.size() + 1));
+      const size_t mascara = controles_.size() - 1;
+      c = h & mascara;
       while (controles_[c] != 0) c = (c + 1) & mascara;
-      controles_[c] = control(h);
-      numeros_[c] = static_cast<uint32_t>(i);
     }
+    const auto i = static_cast<uint32_t>(entradas_.size());
+    entradas_.push_back(x);
+    controles_[c] = control(h);
+    numeros_[c] = i;
+    return kMaximoIp + i;
   }
+  void redistribuir(size_t tam);
 
+  std::vector<ValorIp> ip_;
   std::vector<Entrada, AsignadorBloques<Entrada>> entradas_;
-  TiraBytesGrande nombres_;
-  std::vector<uint32_t> por_ip_;  // number + 1 of "ip:" k at k, 0 when absent
-  std::vector<uint8_t, AsignadorBloques<uint8_t>> controles_;
-  std::vector<uint32_t, AsignadorBloques<uint32_t>> numeros_;
-  size_t indexados_ = 0;  // names in the hash index
+  TiraBytes nombres_;
+  std::vector<Familia> familias_;
+  std::vector<uint8_t> controles_;
+  std::vector<uint32_t> numeros_;
+  std::vector<uint32_t> orden_;
+  Recuerdo recuerdos_[kRecuerdos];
 };
 
 }  // namespace zovezodid
