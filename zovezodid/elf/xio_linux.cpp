@@ -55,6 +55,12 @@ void syscall(Ensamblador& a, int numero) {
   a.bytes("\x0F\x05"s);
 }
 
+// The call is made again from `otra_vez` when it was interrupted.
+void repetir_si_interrumpida(Ensamblador& a, Local otra_vez) {
+  a.cmp(rax, kEintr);
+  a.jcc(Cc::e, otra_vez);
+}
+
 // Argument i of n above the frame.
 Mem<64> argumento(int n, int i) { return qword[rsp + (kMarco + 8 + 16 * (n - 1 - i))]; }
 
@@ -77,8 +83,7 @@ void abrir(Ensamblador& a, int flags, int modo) {
   a.mov(edx, flags);
   a.mov(r10d, modo);
   syscall(a, kSysOpenat);
-  a.cmp(rax, kEintr);
-  a.jcc(Cc::e, otra_vez);
+  repetir_si_interrumpida(a, otra_vez);
   a.test(rax, rax);
   a.jcc(Cc::s, "fatal");
   a.mov(qword[rsp + kDescriptor], rax);
@@ -143,8 +148,7 @@ void emitir_xio_write(Ensamblador& a, Local copiar_ruta) {
   a.mov(rdi, qword[rsp + kDescriptor]);
   a.mov(rsi, qword[rsp + kPalabra1]);
   syscall(a, kSysWrite);
-  a.cmp(rax, kEintr);
-  a.jcc(Cc::e, escribir);
+  repetir_si_interrumpida(a, escribir);
   a.test(rax, rax);
   a.jcc(Cc::le, "fatal");
   a.cmp(rax, qword[rsp + kPalabra3]);
@@ -192,8 +196,7 @@ void emitir_xio_read(Ensamblador& a, Local copiar_ruta) {
   a.mov(edx, kLecturaMaxima);
   a.sub(rdx, qword[rsp + kPalabra2]);
   syscall(a, kSysRead);
-  a.cmp(rax, kEintr);
-  a.jcc(Cc::e, leer);
+  repetir_si_interrumpida(a, leer);
   a.test(rax, rax);
   a.jcc(Cc::s, "fatal");
   a.jcc(Cc::e, leido);

@@ -46,4 +46,10 @@ prueba::ResultadoProceso ejecutar_texto(const EtapaLinux& etapa, const std::stri
   return prueba::ejecutar({ruta}, directorio.empty() ? dir.ruta() : directorio);
 }
 
+std::string repetir(const std::string& s, int n) {
+  std::string r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+
 }  // namespace prueba_elf

@@ -38,6 +38,9 @@ std::string escribir_ejecutable(const zovezodid::prueba::DirectorioTemporal& dir
 zovezodid::prueba::ResultadoProceso ejecutar_texto(const EtapaLinux& etapa, const std::string& texto,
                                                   const std::string& directorio = "");
 
+// s, n times.
+std::string repetir(const std::string& s, int n);
+
 // The fatal line of every Linux program.
 inline const std::string kFatal = "Quivrena: error de ejecucion x86-64\n";
 

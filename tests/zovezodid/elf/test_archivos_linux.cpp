@@ -9,37 +9,23 @@
 
 #include <string>
 
+#include "tests/comun/constructor_modulo.h"
 #include "tests/zovezodid/elf/programa_linux.h"
 
 using namespace prueba_elf;
 using zovezodid::prueba::DirectorioTemporal;
 using zovezodid::prueba::existe;
 using zovezodid::prueba::leer_archivo;
+using zovezodid::prueba::literal_cadena;
 
 namespace {
 
 const EtapaLinux& etapa5b() { return etapa_linux(6); }
 
-// A literal of the text form for any bytes.
-std::string literal(const std::string& bytes) {
-  static const char* const kCifras = "0123456789ABCDEF";
-  std::string s = "\"";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      s += static_cast<char>(c);
-    } else {
-      s += "\\x";
-      s += kCifras[c >> 4];
-      s += kCifras[c & 15];
-    }
-  }
-  return s + "\"";
-}
-
 // Writes datos to ruta and prints the result; then reads ruta back and
 // prints it.
 std::string escribir_y_leer(const std::string& ruta, const std::string& datos) {
-  return "cadena " + literal(ruta) + "\ncadena " + literal(datos) + R"(
+  return "cadena " + literal_cadena(ruta) + "\ncadena " + literal_cadena(datos) + R"(
 principal 0
   PUSH_CONST 0
   PUSH_CONST 1
@@ -57,7 +43,7 @@ principal 0
 
 // Reads ruta and prints its length.
 std::string longitud_de(const std::string& ruta) {
-  return "cadena " + literal(ruta) + R"(
+  return "cadena " + literal_cadena(ruta) + R"(
 principal 0
   PUSH_CONST 0
   CALL_NATIVE 10 1

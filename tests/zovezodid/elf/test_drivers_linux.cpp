@@ -21,12 +21,6 @@ using namespace zovezodid;
 
 namespace {
 
-std::string repetir(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
-
 const std::string kPrefijo = "^Quivrena: error de ejecucion: backend x86-64: ";
 
 struct Rechazo {

@@ -14,12 +14,6 @@ using namespace prueba_elf;
 
 namespace {
 
-std::string repetir(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
-
 // f(n) holds 128 locals and 400 pushed values (about 8.5 KiB a frame), so the
 // stack limit comes before the 128-call limit. `desfase` values pushed by the
 // main function move every frame by 16 bytes each.

@@ -29,12 +29,6 @@ Caso fatal_tras(const char* nombre, int desde, const std::string& constantes, co
           "antes\n", true};
 }
 
-std::string repetir(const std::string& s, int n) {
-  std::string r;
-  for (int i = 0; i < n; ++i) r += s;
-  return r;
-}
-
 // The live arreglo of the collection case: "A-" to "Z-", 1000 of them.
 std::string vivos_esperados() {
   std::string s = "[";

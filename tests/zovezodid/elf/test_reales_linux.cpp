@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/comun/constructor_modulo.h"
 #include "tests/zovezodid/elf/programa_linux.h"
 #include "tests/zovezodid/runtime/corpus_reales.h"
 
@@ -62,9 +63,7 @@ TEST_P(TextoARealLinux, TextoDecimalComoStrtod) {
   for (const std::string& t : corpus_reales::textos_decimales(150, 5)) {
     const auto bits = corpus_reales::bits_de_strtod(t);
     if (!bits || t.size() > 400) continue;
-    std::string literal;
-    for (char c : t) literal += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-    constantes.push_back("cadena \"" + literal + "\"");
+    constantes.push_back("cadena " + zovezodid::prueba::literal_cadena(t));
     esperado += corpus_reales::texto_17(*bits) + "\n";
   }
   const auto r = ejecutar_texto(etapa, programa(constantes, " CALL_NATIVE 20 1\n"));
