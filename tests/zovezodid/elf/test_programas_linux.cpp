@@ -814,4 +814,22 @@ TEST(ProgramasLinux, TablaEnCadaEtapa) {
   }
 }
 
+// A failed write to standard output is fatal; fatal ends with status 1 even
+// when standard error is closed.
+TEST(ProgramasLinux, DescriptoresCerrados) {
+  zovezodid::prueba::DirectorioTemporal dir;
+  const std::string imprime = escribir_ejecutable(
+      dir, "imprime", elf_de_texto(etapa_linux(1), "cadena \"hola\"\nprincipal 0\n PUSH_CONST 0\n"
+                                                   " CALL_NATIVE 0 1\n RET\n"));
+  const std::string falla = escribir_ejecutable(
+      dir, "falla", elf_de_texto(etapa_linux(1), "entero 0\nprincipal 0\n PUSH_CONST 0\n PUSH_CONST 0\n"
+                                                 " DIV\n RET\n"));
+  const auto sin_salida = zovezodid::prueba::ejecutar({"/bin/sh", "-c", "\"$0\" >&-", imprime});
+  EXPECT_EQ(sin_salida.estado, 1);
+  EXPECT_EQ(sin_salida.error, kFatal);
+  const auto sin_error = zovezodid::prueba::ejecutar({"/bin/sh", "-c", "\"$0\" 2>&-", falla});
+  EXPECT_EQ(sin_error.estado, 1);
+  EXPECT_EQ(sin_error.error, "");
+}
+
 }  // namespace
