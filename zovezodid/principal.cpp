@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
@@ -166,6 +167,8 @@ void principal_zovezodid(int argc, char** argv) {
   ModuloPcode modulo = cargar_modulo_v110(entrada);
   const std::string salida = generar_windows_v110(modulo, arena_128);
   escribir_archivo(argumentos[1], salida);
+  // The run is complete: the process ends here, without freeing what it built.
+  std::_Exit(0);
 }
 
 }  // namespace zovezodid

@@ -1,5 +1,7 @@
 #include "zovezodid/etapas/tabla_etapas.h"
 
+#include <utility>
+
 #include "zovezodid/etapas/arranques.h"
 #include "zovezodid/etapas/imagenes_etapas.h"
 #include "zovezodid/etapas/runtimes_etapas.h"
@@ -62,40 +64,91 @@ const std::vector<SimboloFijo> kHeapEtapa3 = {
 const std::vector<SimboloFijo> kHeapEtapa5b = kHeapEtapa3 + std::vector<SimboloFijo>{{"path_scratch", kArenaFin}};
 
 
+// Stages 5a to 5d differ only in their translator, runtime families, slots and
+// builder.
+EtapaDriver etapa5(std::string nombre, TraductorNativas nativa, std::vector<EmisorRuntime> familias,
+                   const DisposicionEtapa& imagen, std::vector<SimboloFijo> arena,
+                   std::string (*constructor)(std::string_view)) {
+  return {.nombre = std::move(nombre),
+          .version_maxima = 2,
+          .mensaje_version = "Windows etapa5 requiere p-code 1.0 a 1.2",
+          .enlaza_realbits = true,
+          .maximo_instrucciones = kInstrucciones,
+          .maximo_globales = kGlobales,
+          .admite_reales = true,
+          .previo = x64_mxcsr,
+          .arranque = arranque_windows_etapa3,
+          .bucle = kBucleEtapa4,
+          .nativa = nativa,
+          .runtime = std::vector<EmisorRuntime>{runtime_windows_base, runtime_heap_etapa5} + familias,
+          .simbolos = slots(imagen) + arena,
+          .imagen = constructor};
+}
+
 std::vector<EtapaDriver> construir_tabla() {
-  using Emisores = std::vector<EmisorRuntime>;
-  const Emisores base = {runtime_windows_base};
-  const Emisores etapa5a = {runtime_windows_base, runtime_heap_etapa5};
-  const Emisores etapa5b = etapa5a + Emisores{emitir_xio_windows};
-  const Emisores etapa5c = etapa5b + Emisores{emitir_wsys_args};
-  const Emisores etapa5d = etapa5c + Emisores{emitir_wsys_linea_ruta};
-  const std::string etapa5 = "Windows etapa5 requiere p-code 1.0 a 1.2";
   return {
-      {"etapa1", 0, "Windows etapa1 requiere p-code 1.0", false, kInstrucciones, kGlobales, false, nullptr,
-       arranque_windows_etapa1, kBucleEtapa1, nativa_etapa1, base, slots(kImagenEtapa1),
-       imagen_windows_etapa1},
-      {"etapa2", 0, "Windows etapa2 requiere p-code 1.0", false, kInstrucciones, kGlobales, false,
-       lea_r12_arena, arranque_windows_etapa1, kBucleEtapa2, nativa_etapa2,
-       {runtime_windows_base, runtime_heap_windows_etapa2}, slots(kImagenEtapa2) + kArenaEtapa2,
-       imagen_windows_etapa2},
-      {"etapa3", 1, "Windows etapa3 requiere p-code 1.0 o 1.1", false, kInstrucciones, kGlobales, false,
-       nullptr, arranque_windows_etapa3, kBucleEtapa3, nativa_etapa3,
-       {runtime_windows_base, runtime_heap_etapa3}, slots(kImagenEtapa2) + kHeapEtapa3,
-       imagen_windows_etapa2},
-      {"etapa4", 2, "Windows etapa4 requiere p-code 1.0 a 1.2", false, kInstrucciones, kGlobales, true,
-       x64_mxcsr, arranque_windows_etapa3, kBucleEtapa4, nativa_etapa4,
-       {runtime_windows_base, runtime_heap_etapa4}, slots(kImagenEtapa2) + kHeapEtapa3,
-       imagen_windows_etapa2},
-      {"etapa5a", 2, etapa5, true, kInstrucciones, kGlobales, true, x64_mxcsr, arranque_windows_etapa3,
-       kBucleEtapa4, x64_nativa_etapa5, etapa5a, slots(kImagenEtapa2) + kHeapEtapa3, imagen_windows_etapa2},
-      {"etapa5b", 2, etapa5, true, kInstrucciones, kGlobales, true, x64_mxcsr, arranque_windows_etapa3,
-       kBucleEtapa4, nativa_xio, etapa5b, slots(kImagenEtapa5b) + kHeapEtapa5b, imagen_windows_etapa5b},
-      {"etapa5c", 2, etapa5, true, kInstrucciones, kGlobales, true, x64_mxcsr, arranque_windows_etapa3,
-       kBucleEtapa4, nativa_args_fallo, etapa5c, slots(kImagenEtapa5c) + kHeapEtapa5b,
-       imagen_windows_etapa5c},
-      {"etapa5d", 2, etapa5, true, kInstrucciones, kGlobales, true, x64_mxcsr, arranque_windows_etapa3,
-       kBucleEtapa4, nativa_linea_ruta, etapa5d, slots(kImagenEtapa5d) + kHeapEtapa5b,
-       imagen_windows_etapa5d},
+      {.nombre = "etapa1",
+       .version_maxima = 0,
+       .mensaje_version = "Windows etapa1 requiere p-code 1.0",
+       .enlaza_realbits = false,
+       .maximo_instrucciones = kInstrucciones,
+       .maximo_globales = kGlobales,
+       .admite_reales = false,
+       .previo = nullptr,
+       .arranque = arranque_windows_etapa1,
+       .bucle = kBucleEtapa1,
+       .nativa = nativa_etapa1,
+       .runtime = {runtime_windows_base},
+       .simbolos = slots(kImagenEtapa1),
+       .imagen = imagen_windows_etapa1},
+      {.nombre = "etapa2",
+       .version_maxima = 0,
+       .mensaje_version = "Windows etapa2 requiere p-code 1.0",
+       .enlaza_realbits = false,
+       .maximo_instrucciones = kInstrucciones,
+       .maximo_globales = kGlobales,
+       .admite_reales = false,
+       .previo = lea_r12_arena,
+       .arranque = arranque_windows_etapa1,
+       .bucle = kBucleEtapa2,
+       .nativa = nativa_etapa2,
+       .runtime = {runtime_windows_base, runtime_heap_windows_etapa2},
+       .simbolos = slots(kImagenEtapa2) + kArenaEtapa2,
+       .imagen = imagen_windows_etapa2},
+      {.nombre = "etapa3",
+       .version_maxima = 1,
+       .mensaje_version = "Windows etapa3 requiere p-code 1.0 o 1.1",
+       .enlaza_realbits = false,
+       .maximo_instrucciones = kInstrucciones,
+       .maximo_globales = kGlobales,
+       .admite_reales = false,
+       .previo = nullptr,
+       .arranque = arranque_windows_etapa3,
+       .bucle = kBucleEtapa3,
+       .nativa = nativa_etapa3,
+       .runtime = {runtime_windows_base, runtime_heap_etapa3},
+       .simbolos = slots(kImagenEtapa2) + kHeapEtapa3,
+       .imagen = imagen_windows_etapa2},
+      {.nombre = "etapa4",
+       .version_maxima = 2,
+       .mensaje_version = "Windows etapa4 requiere p-code 1.0 a 1.2",
+       .enlaza_realbits = false,
+       .maximo_instrucciones = kInstrucciones,
+       .maximo_globales = kGlobales,
+       .admite_reales = true,
+       .previo = x64_mxcsr,
+       .arranque = arranque_windows_etapa3,
+       .bucle = kBucleEtapa4,
+       .nativa = nativa_etapa4,
+       .runtime = {runtime_windows_base, runtime_heap_etapa4},
+       .simbolos = slots(kImagenEtapa2) + kHeapEtapa3,
+       .imagen = imagen_windows_etapa2},
+      etapa5("etapa5a", x64_nativa_etapa5, {}, kImagenEtapa2, kHeapEtapa3, imagen_windows_etapa2),
+      etapa5("etapa5b", nativa_xio, {emitir_xio_windows}, kImagenEtapa5b, kHeapEtapa5b, imagen_windows_etapa5b),
+      etapa5("etapa5c", nativa_args_fallo, {emitir_xio_windows, emitir_wsys_args}, kImagenEtapa5c, kHeapEtapa5b,
+             imagen_windows_etapa5c),
+      etapa5("etapa5d", nativa_linea_ruta, {emitir_xio_windows, emitir_wsys_args, emitir_wsys_linea_ruta},
+             kImagenEtapa5d, kHeapEtapa5b, imagen_windows_etapa5d),
   };
 }
 

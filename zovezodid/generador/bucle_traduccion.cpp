@@ -19,8 +19,8 @@ void reservar(BufferCodigo& b, uint32_t n) {
   const size_t instrucciones = n;
   b.partes.reserve(48 * instrucciones + 65536);
   b.parches.reserve(3 * instrucciones + 2048);
-  // One "ip:" label per instruction and about as many local labels.
-  b.etiquetas.reservar_registro(2 * instrucciones + 4096, instrucciones + 4096);
+  // One label per instruction and about as many local labels.
+  b.etiquetas.reservar_registro(instrucciones, instrucciones + 4096);
 }
 
 }  // namespace

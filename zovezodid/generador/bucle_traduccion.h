@@ -11,7 +11,6 @@
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
 #include "zovezodid/x64/enlace_realbits.h"
-#include "zovezodid/x64/etiqueta_numerada.h"
 
 // The steps every Windows driver shares: the text-to-real link and the
 // limits, the buffer with the MXCSR record and the start-up, and the loop over
@@ -50,7 +49,7 @@ void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, const ReglasBucle&
     reglas.prologo(b, f.parametros, f.locales, static_cast<int64_t>(i));
     for (uint32_t ip = f.inicio; ip < f.fin; ++ip) {
       const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
-      x64_etiqueta(b, EtiquetaNumerada("ip:", ip));
+      x64_etiqueta(b, etiqueta_numerada(b, "ip:", ip));
       reglas.guarda(b);
       if (reglas.puntos_seguros && punto_seguro(ins.opcode)) x64_call(b, "xg_gc");
       if (ins.opcode == CALL_NATIVE) {

@@ -6,7 +6,6 @@
 #include "zovezodid/x64/aritmetica.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
-#include "zovezodid/x64/etiqueta_numerada.h"
 #include "zovezodid/x64/valores.h"
 
 namespace zovezodid {
@@ -34,7 +33,7 @@ void probar_verdad(BufferCodigo& buffer, Operadores ops) {
 
 [[noreturn]] void no_soportado(int op) { fallar_backend("opcode no soportado: " + std::to_string(op)); }
 
-EtiquetaNumerada ip_destino(uint32_t a) { return EtiquetaNumerada("ip:", a); }
+Etiqueta ip_destino(BufferCodigo& buffer, uint32_t a) { return etiqueta_numerada(buffer, "ip:", a); }
 
 }  // namespace
 
@@ -116,15 +115,15 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
       x64_setcc_booleano(buffer, 4);
       return;
     case JMP:
-      x64_jmp(buffer, ip_destino(ins.a));
+      x64_jmp(buffer, ip_destino(buffer, ins.a));
       return;
     case JMP_FALSO:
     case JMP_VERDADERO:
       probar_verdad(buffer, ops);
-      x64_jcc(buffer, 4 + op - JMP_FALSO, ip_destino(ins.a));
+      x64_jcc(buffer, 4 + op - JMP_FALSO, ip_destino(buffer, ins.a));
       return;
     case CALL:
-      x64_call(buffer, EtiquetaNumerada("fn:", ins.a));
+      x64_call(buffer, etiqueta_numerada(buffer, "fn:", ins.a));
       x64_emitir(buffer, kSumarRsp + bytes_le32(16 * static_cast<int64_t>(ins.b)));
       x64_push_valor(buffer);
       return;

@@ -43,7 +43,7 @@ pe::EstadoIdata construir_idata(const BanderasUso& b) {
 
 }  // namespace
 
-std::string imagen_windows_v110(std::string_view codigo_final, const BanderasUso& banderas) {
+std::string imagen_windows_v110(std::string codigo_final, const BanderasUso& banderas) {
   const int64_t longitud = static_cast<int64_t>(codigo_final.size());
   if (longitud > kLimiteCodigo) wsys_fail("Windows: codigo excesivo");
   const int64_t crudo_texto = (longitud + 511) / 512 * 512;
@@ -53,7 +53,14 @@ std::string imagen_windows_v110(std::string_view codigo_final, const BanderasUso
                                   arena,            e.rva_directorio, e.tamano_directorio,
                                   e.tamano_iat};
   const std::string cabeceras = pe::cabeceras_pe(v);
-  return pe_unir({{cabeceras, static_cast<int64_t>(cabeceras.size())}, {codigo_final, crudo_texto}, {e.idata, e.tamano_crudo}});
+  if (static_cast<int64_t>(e.idata.size()) > e.tamano_crudo) wsys_fail("PE: desborde de layout");
+  std::string imagen = std::move(codigo_final);
+  imagen.reserve(cabeceras.size() + static_cast<size_t>(crudo_texto + e.tamano_crudo));
+  imagen.resize(static_cast<size_t>(crudo_texto), '\0');
+  imagen += e.idata;
+  imagen.resize(static_cast<size_t>(crudo_texto + e.tamano_crudo), '\0');
+  imagen.insert(0, cabeceras);
+  return imagen;
 }
 
 }  // namespace zovezodid

@@ -4,14 +4,20 @@
 
 namespace zovezodid {
 
-void x64_jmp(BufferCodigo& buffer, std::string_view etiqueta) { x64_rel32(buffer, "\xE9", etiqueta); }
+void x64_jmp(BufferCodigo& buffer, Etiqueta etiqueta) { x64_rel32(buffer, "\xE9", etiqueta); }
+void x64_jmp(BufferCodigo& buffer, std::string_view etiqueta) { x64_jmp(buffer, etiqueta_nombrada(buffer, etiqueta)); }
 
-void x64_call(BufferCodigo& buffer, std::string_view etiqueta) { x64_rel32(buffer, "\xE8", etiqueta); }
+void x64_call(BufferCodigo& buffer, Etiqueta etiqueta) { x64_rel32(buffer, "\xE8", etiqueta); }
+void x64_call(BufferCodigo& buffer, std::string_view etiqueta) { x64_call(buffer, etiqueta_nombrada(buffer, etiqueta)); }
 
-void x64_jcc(BufferCodigo& buffer, int64_t cc, std::string_view etiqueta) {
+void x64_jcc(BufferCodigo& buffer, int64_t cc, Etiqueta etiqueta) {
   if (cc < 0 || cc > 15) fallar_backend("condicion invalida");
   const char opcode[] = {'\x0F', static_cast<char>(0x80 + cc)};
   x64_rel32(buffer, std::string_view(opcode, 2), etiqueta);
+}
+void x64_jcc(BufferCodigo& buffer, int64_t cc, std::string_view etiqueta) {
+  if (cc < 0 || cc > 15) fallar_backend("condicion invalida");
+  x64_jcc(buffer, cc, etiqueta_nombrada(buffer, etiqueta));
 }
 
 void x64_lea_rax(BufferCodigo& buffer, std::string_view etiqueta) {
