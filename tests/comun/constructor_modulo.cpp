@@ -387,4 +387,19 @@ ConstructorModulo desde_texto(std::string_view texto) {
 
 std::string modulo_de_texto(std::string_view texto) { return desde_texto(texto).bytes(); }
 
+std::string literal_cadena(std::string_view bytes) {
+  std::string r = "\"";
+  static const char* const kHex = "0123456789ABCDEF";
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      r += static_cast<char>(c);
+    } else {
+      r += "\\x";
+      r += kHex[c >> 4];
+      r += kHex[c & 15];
+    }
+  }
+  return r + "\"";
+}
+
 }  // namespace zovezodid::prueba

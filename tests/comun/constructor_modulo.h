@@ -160,4 +160,8 @@ ConstructorModulo desde_texto(std::string_view texto);
 // Shorthand: the bytes of the module of a text.
 std::string modulo_de_texto(std::string_view texto);
 
+// The text-form constant of a cadena: the bytes in double quotes, every byte
+// that is not plain ASCII, and every " and \, written as \xHH.
+std::string literal_cadena(std::string_view bytes);
+
 }  // namespace zovezodid::prueba

@@ -102,9 +102,9 @@ void emitir_xh_alloc(Ensamblador& a) {
 }
 
 // rdi = bytes wanted; rax = object address: a bump of r12 by the size raised
-// to a multiple of 16, up to the label arena_fin. Nothing is ever freed. Only
-// rax, rdi, r12 and the flags change.
-void emitir_xh_alloc_bump(Ensamblador& a) {
+// to a multiple of 16, up to the bound. Nothing is ever freed. Only rax, rdi,
+// r12 and the flags change.
+void emitir_xh_alloc_bump(Ensamblador& a, OpcionesHeap::CotaBump cota) {
   a.etiqueta("xh_alloc");
   a.add(rdi, 15);
   a.jcc(Cc::b, "fatal");
@@ -112,10 +112,14 @@ void emitir_xh_alloc_bump(Ensamblador& a) {
   a.mov(rax, r12);
   a.add(rdi, r12);
   a.jcc(Cc::b, "fatal");
-  a.push(rsi);
-  a.lea(rsi, etq("arena_fin"));
-  a.cmp(rdi, rsi);
-  a.pop(rsi);
+  if (cota == OpcionesHeap::CotaBump::fin_heap) {
+    a.cmp(rdi, qword[r14 + kFinHeap]);
+  } else {
+    a.push(rsi);
+    a.lea(rsi, etq("arena_fin"));
+    a.cmp(rdi, rsi);
+    a.pop(rsi);
+  }
   a.jcc(Cc::a, "fatal");
   a.mov(r12, rdi);
   a.ret();
@@ -258,7 +262,7 @@ void runtime_heap_con(BufferCodigo& buffer, const OpcionesHeap& o) {
       emitir_xh_alloc(a);
       emitir_xg_gc(a, o.umbral_gc);
     } else {
-      emitir_xh_alloc_bump(a);
+      emitir_xh_alloc_bump(a, o.cota_bump);
     }
   }
   emitir_cadenas_arreglos(buffer, {o.mapas, o.reales != OpcionesHeap::Reales::ninguno});

@@ -13,6 +13,10 @@ struct OpcionesHeap {
   // Without a collector: a bump allocator in r12 bounded by the label
   // arena_fin, no block headers, no xg_gc.
   bool colector = true;
+  // The bound of the bump allocator: the label arena_fin, or the fin_heap
+  // word of the runtime context (r14-0x08) where r14 is the stack limit.
+  enum class CotaBump { arena_fin, fin_heap };
+  CotaBump cota_bump = CotaBump::arena_fin;
   // Bytes handed out since the last collection before xg_gc collects.
   int64_t umbral_gc = 0x400000;
   bool mapas = true;

@@ -75,6 +75,11 @@ void x64_prologo_etapa3(BufferCodigo& buffer, int64_t parametros, int64_t locale
   prologo(buffer, x64_guarda_pila, kLimite128, parametros, locales, indice);
 }
 
+void x64_prologo_guarda(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), int64_t parametros,
+                        int64_t locales, int64_t indice) {
+  prologo(buffer, guarda, kLimite128, parametros, locales, indice);
+}
+
 void x64_retorno(BufferCodigo& buffer) { x64_emitir(buffer, "\x58\x5A\x48\x89\xEC\x5D\x49\xFF\xCD\xC3"); }
 
 void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n) {

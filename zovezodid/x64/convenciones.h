@@ -34,6 +34,9 @@ void x64_prologo(BufferCodigo& buffer, int64_t parametros, int64_t locales, int6
 void x64_prologo_etapa1(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice);
 // Stage form: current guard, at most 128 active calls.
 void x64_prologo_etapa3(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice);
+// Stage form with the caller's guard, at most 128 active calls.
+void x64_prologo_guarda(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), int64_t parametros,
+                        int64_t locales, int64_t indice);
 
 // The same, from a function record with `parametros` and `locales`.
 template <class Funcion>

@@ -92,21 +92,6 @@ void exigir_runtime(const std::string& texto) {
   ASSERT_TRUE(r.traducido()) << r.traduccion.error;
 }
 
-std::string literal_cadena(std::string_view bytes) {
-  std::string r = "\"";
-  static const char* const kHex = "0123456789ABCDEF";
-  for (unsigned char c : bytes) {
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-      r += static_cast<char>(c);
-    } else {
-      r += "\\x";
-      r += kHex[c >> 4];
-      r += kHex[c & 15];
-    }
-  }
-  return r + "\"";
-}
-
 OpcionesPrograma en_directorio(const DirectorioTemporal& dir) {
   OpcionesPrograma o;
   o.wine.directorio = dir.ruta();

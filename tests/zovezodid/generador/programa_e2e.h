@@ -88,10 +88,6 @@ void esperar_rechazo(const ResultadoPrograma& r, std::string_view errores);
 // other failure to translate fails the test.
 void exigir_runtime(const std::string& texto = "principal 0\n PUSH_NULO\n RET\n");
 
-// The text-form constant of a cadena: the bytes in double quotes, every byte
-// that is not plain ASCII, and every " and \, written as \xHH.
-std::string literal_cadena(std::string_view bytes);
-
 // Options that run the program with `dir` as its working directory.
 OpcionesPrograma en_directorio(const DirectorioTemporal& dir);
 
