@@ -38,7 +38,7 @@ void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, Nativa&& nativa) {
     x64_prologo(b, f, static_cast<int64_t>(i));
     for (uint32_t ip = f.inicio; ip < f.fin; ++ip) {
       const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
-      x64_etiqueta(b, etiqueta_numerada(b, "ip:", ip));
+      x64_etiqueta(b, etiqueta_numerada(b, familia_fija("ip:"), ip));
       x64_guarda_pila(b);
       if (punto_seguro(ins.opcode)) x64_call(b, "xg_gc");
       if (ins.opcode == CALL_NATIVE) {

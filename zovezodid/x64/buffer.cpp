@@ -144,7 +144,7 @@ std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
 
 std::string x64_ensamblar(BufferCodigo& buffer) {
   for (size_t k = 0; k < buffer.lista_datos.size(); ++k) {
-    x64_etiqueta(buffer, etiqueta_numerada(buffer, "dato:", static_cast<uint32_t>(k)));
+    x64_etiqueta(buffer, etiqueta_numerada(buffer, familia_fija("dato:"), static_cast<uint32_t>(k)));
     x64_emitir(buffer, buffer.lista_datos[k].bytes);
   }
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
