@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -113,7 +115,7 @@ class RegistroEtiquetas {
       const uint64_t bit = uint64_t{1} << (n % 64);
       if (bits & bit) return false;
       bits |= bit;
-      f.valores[n] = valor;
+      guardar(e.id, f.valores[n], valor);
     } else {
       Entrada& x = entradas_[e.id - kPrimerNombre];
       if (x.definida) return false;
@@ -127,21 +129,23 @@ class RegistroEtiquetas {
   void plantar(Etiqueta e, int64_t valor) {
     if (definir(e, valor)) return;
     if (e.id < kPrimerNombre) {
-      familias_[e.id / kMaximoIp].valores[e.id % kMaximoIp] = valor;
+      guardar(e.id, familias_[e.id / kMaximoIp].valores[e.id % kMaximoIp], valor);
     } else {
       entradas_[e.id - kPrimerNombre].valor = valor;
     }
   }
 
-  // The value, or null when the label has none.
-  const int64_t* valor(Etiqueta e) const {
+  // The value, if the label has one.
+  std::optional<int64_t> valor(Etiqueta e) const {
     if (e.id < kPrimerNombre) {
       const Familia& f = familias_[e.id / kMaximoIp];
       const uint32_t n = e.id % kMaximoIp;
-      return n < f.valores.size() && (f.definidas[n / 64] >> (n % 64) & 1) ? &f.valores[n] : nullptr;
+      if (n >= f.valores.size() || !(f.definidas[n / 64] >> (n % 64) & 1)) return std::nullopt;
+      return f.valores[n] != kGrande ? f.valores[n] : grandes_.at(e.id);
     }
     const Entrada& x = entradas_[e.id - kPrimerNombre];
-    return x.definida ? &x.valor : nullptr;
+    if (!x.definida) return std::nullopt;
+    return x.valor;
   }
 
   // The labels with a value, in the order they got it.
@@ -154,10 +158,14 @@ class RegistroEtiquetas {
   static constexpr size_t kRecuerdos = 64;
   static constexpr size_t kMaximoFamilias = kPrimerNombre / kMaximoIp;
 
+  // A family's value that is not a 32-bit integer (a planted symbol) is kept
+  // in grandes_.
+  static constexpr int32_t kGrande = INT32_MIN;
+
   // The values of a family by number, with a bit per number that has one.
   struct Familia {
     std::string prefijo, sufijo;
-    std::vector<int64_t, AsignadorBloques<int64_t>> valores;
+    std::vector<int32_t, AsignadorBloques<int32_t>> valores;
     std::vector<uint64_t> definidas;
   };
   // Where a name's text begins in nombres_, its length and its value.
@@ -172,6 +180,15 @@ class RegistroEtiquetas {
     size_t largo = 0;
     uint32_t id = kNinguno;
   };
+
+  void guardar(uint32_t id, int32_t& casilla, int64_t valor) {
+    if (valor > INT32_MIN && valor <= INT32_MAX) {
+      casilla = static_cast<int32_t>(valor);
+    } else {
+      casilla = kGrande;
+      grandes_[id] = valor;
+    }
+  }
 
   static void crecer(Familia& f, size_t n) {
     const size_t tam = std::max(n, 2 * f.valores.size());
@@ -205,6 +222,7 @@ class RegistroEtiquetas {
   std::vector<uint8_t> controles_;
   std::vector<uint32_t> numeros_;
   std::vector<uint32_t> orden_;
+  std::unordered_map<uint32_t, int64_t> grandes_;
   Recuerdo recuerdos_[kRecuerdos];
 };
 
