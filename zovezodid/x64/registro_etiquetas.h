@@ -75,6 +75,7 @@ class RegistroEtiquetas {
   void reserve(size_t n, size_t otras) {
     familias_[0].valores.reserve(n);
     entradas_.reserve(otras);
+    orden_.reserve(n + otras);
   }
 
   static Etiqueta instruccion(uint32_t n) { return Etiqueta{n}; }
