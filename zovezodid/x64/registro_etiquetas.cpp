@@ -72,21 +72,6 @@ Etiqueta RegistroEtiquetas::leer_nombre(std::string_view nombre) {
   return numerada(nombre.substr(0, i), n, nombre.substr(j));
 }
 
-uint32_t RegistroEtiquetas::buscar(std::string_view nombre) const {
-  size_t i, j;
-  uint32_t n;
-  if (partir_nombre(nombre, i, j, n) && n < kMaximoIp) {
-    const std::string_view prefijo = nombre.substr(0, i), sufijo = nombre.substr(j);
-    for (size_t f = 0; f < familias_.size(); ++f) {
-      if (familias_[f].prefijo == prefijo && familias_[f].sufijo == sufijo) return static_cast<uint32_t>(f) * kMaximoIp + n;
-    }
-    return kNinguno;
-  }
-  if (controles_.empty()) return kNinguno;
-  const size_t c = casilla(nombre, hash_texto(nombre));
-  return controles_[c] == 0 ? kNinguno : kPrimerNombre + numeros_[c];
-}
-
 std::string RegistroEtiquetas::texto(Etiqueta e) const {
   if (e.id >= kPrimerNombre) return std::string(texto_plano(entradas_[e.id - kPrimerNombre]));
   const Familia& f = familias_[e.id / kMaximoIp];

@@ -103,9 +103,6 @@ class RegistroEtiquetas {
     return e;
   }
 
-  // The label of a name if it was ever named, else kNinguno; enters nothing.
-  uint32_t buscar(std::string_view nombre) const;
-
   // Defines the label with the value; false when it has one already.
   bool definir(Etiqueta e, int64_t valor) {
     if (e.id < kPrimerNombre) {
