@@ -121,8 +121,8 @@ void principal_zovezodid(int argc, char** argv) {
     wsys_fail(USO);
   }
 
-  const std::string entrada = leer_archivo(argumentos[0]);
-  ModuloPcode modulo = cargar_modulo_v110(entrada);
+  // The file's bytes are freed once the module is loaded.
+  ModuloPcode modulo = cargar_modulo_v110(leer_archivo(argumentos[0]));
   const std::string salida = generar_windows_v110(modulo, arena_128);
   exigir_ruta(argumentos[1]);
   escribir_salida(argumentos[1], salida);

@@ -49,7 +49,7 @@ void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, const ReglasBucle&
     reglas.prologo(b, f.parametros, f.locales, static_cast<int64_t>(i));
     for (uint32_t ip = f.inicio; ip < f.fin; ++ip) {
       const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
-      x64_etiqueta(b, etiqueta_numerada(b, "ip:", ip));
+      x64_etiqueta(b, etiqueta_numerada(b, familia_fija("ip:"), ip));
       reglas.guarda(b);
       if (reglas.puntos_seguros && punto_seguro(ins.opcode)) x64_call(b, "xg_gc");
       if (ins.opcode == CALL_NATIVE) {

@@ -1,10 +1,12 @@
 #include "zovezodid/generador/runtime_antiguo.h"
 
 #include "zovezodid/generador/simbolos_v110.h"
+#include "zovezodid/pe/imagenes_antiguas.h"
 #include "zovezodid/runtime/archivos.h"
 #include "zovezodid/runtime/base.h"
 #include "zovezodid/runtime/heap.h"
 #include "zovezodid/runtime/xio.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace zovezodid {
 
@@ -12,8 +14,9 @@ namespace {
 
 // The SHELL32.dll slot of the small import sections: RVA 0x401170 at
 // levels 1.0 to 1.3, 0x401180 at level 1.4.
-constexpr int64_t kArgvV13 = 0x400170;
-constexpr int64_t kArgvV14 = 0x400180;
+constexpr int64_t kArgvV13 = valor_iat(kIatShell32HastaV13, slot_iat("iat_argv"));
+constexpr int64_t kArgvV14 = valor_iat(kIatShell32V14, slot_iat("iat_argv"));
+static_assert(kArgvV13 == 0x400170 && kArgvV14 == 0x400180);
 
 void cinco_emisores(BufferCodigo& b) {
   runtime_windows_base(b);

@@ -13,33 +13,32 @@
 #include "zovezodid/runtime/sockets6.h"
 #include "zovezodid/runtime/sockets_modos.h"
 #include "zovezodid/runtime/xio.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace zovezodid {
 
 namespace {
 
 // .idata offset of the WS2_32.dll table without the 1.10 socket tables.
-constexpr int64_t kWs2Base = 2720;
+constexpr int64_t kWs2Base = kIatWs2;
 
 // WS2_32.dll slots.
-enum SlotWs2 {
-  kWsaStartup = 0,
-  kWsaCleanup = 4,
-  kConnect = 5,
-  kBind,
-  kListen,
-  kAccept,
-  kSend,
-  kRecv,
-  kGetPeerName,
-  kSendTo,
-  kRecvFrom,
-  kSetSockOpt = 15,
-  kWsaPoll,
-  kIoctlSocket,
-  kShutdown,
-  kGetSockOpt,
-};
+constexpr int kWsaStartup = static_cast<int>(slot_iat("iat_wsastartup"));
+constexpr int kWsaCleanup = static_cast<int>(slot_iat("iat_wsacleanup"));
+constexpr int kConnect = static_cast<int>(slot_iat("iat_connect"));
+constexpr int kBind = static_cast<int>(slot_iat("iat_bind"));
+constexpr int kListen = static_cast<int>(slot_iat("iat_listen"));
+constexpr int kAccept = static_cast<int>(slot_iat("iat_accept"));
+constexpr int kSend = static_cast<int>(slot_iat("iat_send"));
+constexpr int kRecv = static_cast<int>(slot_iat("iat_recv"));
+constexpr int kGetPeerName = static_cast<int>(slot_iat("iat_getpeername"));
+constexpr int kSendTo = static_cast<int>(slot_iat("iat_sendto"));
+constexpr int kRecvFrom = static_cast<int>(slot_iat("iat_recvfrom"));
+constexpr int kSetSockOpt = static_cast<int>(slot_iat("iat_setsockopt"));
+constexpr int kWsaPoll = static_cast<int>(slot_iat("iat_wsapoll"));
+constexpr int kIoctlSocket = static_cast<int>(slot_iat("iat_ioctlsocket"));
+constexpr int kShutdown = static_cast<int>(slot_iat("iat_shutdown"));
+constexpr int kGetSockOpt = static_cast<int>(slot_iat("iat_getsockopt"));
 
 void base_y_archivos(BufferCodigo& b, const BanderasV110& f, int64_t e) {
   runtime_windows_base(b);

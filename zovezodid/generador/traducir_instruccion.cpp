@@ -33,7 +33,7 @@ void probar_verdad(BufferCodigo& buffer, Operadores ops) {
 
 [[noreturn]] void no_soportado(int op) { fallar_backend("opcode no soportado: " + std::to_string(op)); }
 
-Etiqueta ip_destino(BufferCodigo& buffer, uint32_t a) { return etiqueta_numerada(buffer, "ip:", a); }
+Etiqueta ip_destino(BufferCodigo& buffer, uint32_t a) { return etiqueta_numerada(buffer, familia_fija("ip:"), a); }
 
 }  // namespace
 
@@ -123,7 +123,7 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
       x64_jcc(buffer, 4 + op - JMP_FALSO, ip_destino(buffer, ins.a));
       return;
     case CALL:
-      x64_call(buffer, etiqueta_numerada(buffer, "fn:", ins.a));
+      x64_call(buffer, etiqueta_numerada(buffer, familia_fija("fn:"), ins.a));
       x64_emitir(buffer, kSumarRsp + bytes_le32(16 * static_cast<int64_t>(ins.b)));
       x64_push_valor(buffer);
       return;

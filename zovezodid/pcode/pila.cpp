@@ -6,13 +6,13 @@
 
 namespace zovezodid {
 
-void propagar_altura(const FuncionPcode& funcion, std::vector<int64_t>& alturas,
+void propagar_altura(const FuncionPcode& funcion, std::vector<int32_t>& alturas,
                      std::vector<uint32_t>& cola, int64_t destino, int64_t altura) {
   if (destino < funcion.inicio || destino >= funcion.fin) fallar_pcode("flujo fuera de funcion");
   const auto i = static_cast<size_t>(destino - funcion.inicio);
   if (i >= alturas.size()) fatal();
   if (alturas[i] == -1) {
-    alturas[i] = altura;
+    alturas[i] = static_cast<int32_t>(altura);
     cola.push_back(static_cast<uint32_t>(destino));
   } else if (alturas[i] != altura) {
     fallar_pcode("alturas de pila incompatibles");
@@ -21,8 +21,10 @@ void propagar_altura(const FuncionPcode& funcion, std::vector<int64_t>& alturas,
 
 void validar_pila(const ModuloPcode& modulo, const FuncionPcode& funcion) {
   const int64_t largo = int64_t{funcion.fin} - int64_t{funcion.inicio};
-  std::vector<int64_t> alturas(largo > 0 ? static_cast<size_t>(largo) : 0, -1);
+  // Heights stay below MAXIMO_PILA, so 32 bits hold them.
+  std::vector<int32_t> alturas(largo > 0 ? static_cast<size_t>(largo) : 0, -1);
   std::vector<uint32_t> cola;
+  cola.reserve(alturas.size());
   propagar_altura(funcion, alturas, cola, funcion.inicio, 0);
   for (size_t k = 0; k < cola.size(); ++k) {
     const uint32_t ip = cola[k];

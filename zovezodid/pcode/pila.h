@@ -20,7 +20,7 @@ void validar_pila(const ModuloPcode& modulo, const FuncionPcode& funcion);
 // Records that instruction destino is entered with altura (queuing it when it
 // is first reached), or checks altura against the height recorded before.
 // alturas[i] belongs to instruction inicio + i, -1 while unreached.
-void propagar_altura(const FuncionPcode& funcion, std::vector<int64_t>& alturas,
+void propagar_altura(const FuncionPcode& funcion, std::vector<int32_t>& alturas,
                      std::vector<uint32_t>& cola, int64_t destino, int64_t altura);
 
 }  // namespace zovezodid

@@ -5,80 +5,36 @@
 #include "zovezodid/pe/elementos.h"
 #include "zovezodid/pe/piezas_importacion.h"
 #include "zovezodid/pe/idata.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace zovezodid::pe {
 
 namespace {
 
-struct Importacion {
-  const char* funcion;
-  int64_t nombre;  // offset of its hint/name entry
-};
-
-// KERNEL32.dll slots in order; slot i lies at RVA 0x4010D0 + 8i.
-constexpr Importacion kKernel32[] = {
-    {"GetStdHandle", 1060},
-    {"WriteFile", 800},
-    {"ExitProcess", 816},
-    {"MultiByteToWideChar", 880},
-    {"CreateFileW", 1408},
-    {"CloseHandle", 1424},
-    {"ReadFile", 1568},
-    {"VirtualAlloc", 1760},
-    {"VirtualFree", 520},
-    {"GetCommandLineW", 534},
-    {"WideCharToMultiByte", 552},
-    {"LocalFree", 574},
-    {"GetLastError", 586},
-    {"GetFileType", 602},
-    {"GetFileSizeEx", 616},
-    {"GetFinalPathNameByHandleW", 632},
-    {"CreateDirectoryW", 720},
-    {"DeleteFileW", 740},
-    {"RemoveDirectoryW", 756},
-    {"MoveFileExW", 780},
-    {"GetFileAttributesExW", 80},
-    {"FindFirstFileW", 104},
-    {"FindNextFileW", 124},
-    {"FindClose", 144},
-    {"SetFileAttributesW", 164},
-    {"SetFilePointerEx", 832},
-    {"FlushFileBuffers", 856},
-    {"GetSystemTimePreciseAsFileTime", 912},
-    {"QueryPerformanceCounter", 952},
-    {"QueryPerformanceFrequency", 984},
-    {"Sleep", 1016},
-    {"GetEnvironmentStringsW", 1440},
-    {"FreeEnvironmentStringsW", 1472},
-    {"GetCurrentDirectoryW", 1584},
-    {"SetCurrentDirectoryW", 1616},
-    {"GetComputerNameW", 1648},
-    {"GetCurrentProcessId", 1856},
-};
-
-constexpr Importacion kShell32[] = {
-    {"CommandLineToArgvW", 660},
-};
-
-constexpr Importacion kNtdll[] = {
-    {"RtlGetVersion", 1728},
-    {"NtQueryInformationProcess", 1824},
-};
+// Offsets of the hint/name entries of each table's functions, in slot order.
+constexpr int64_t kNombresKernel32[] = {1060, 800,  816,  880,  1408, 1424, 1568, 1760, 520, 534, 552, 574, 586,
+                                        602,  616,  632,  720,  740,  756,  780,  80,   104, 124, 144, 164, 832,
+                                        856,  912,  952,  984,  1016, 1440, 1472, 1584, 1616, 1648, 1856};
+constexpr int64_t kNombresShell32[] = {660};
+constexpr int64_t kNombresNtdll[] = {1728, 1824};
 
 struct DllBase {
-  const char* dll;
+  TablaIat tabla_iat;
   int64_t nombre;    // offset of the DLL name
-  int64_t tabla;     // offset of the address table
   int64_t busqueda;  // offset of the lookup table
-  std::span<const Importacion> funciones;
+  std::span<const int64_t> nombres;
 };
 
 // In the order of their descriptors.
 constexpr DllBase kDllsBase[] = {
-    {"KERNEL32.dll", 682, 208, 1104, kKernel32},
-    {"SHELL32.dll", 696, 1040, 1536, kShell32},
-    {"ntdll.dll", 1712, 1680, 1792, kNtdll},
+    {TablaIat::kernel32, 682, 1104, kNombresKernel32},
+    {TablaIat::shell32, 696, 1536, kNombresShell32},
+    {TablaIat::ntdll, 1712, 1792, kNombresNtdll},
 };
+
+static_assert(std::size(kNombresKernel32) == filas_tabla(TablaIat::kernel32).size());
+static_assert(std::size(kNombresShell32) == filas_tabla(TablaIat::shell32).size());
+static_assert(std::size(kNombresNtdll) == filas_tabla(TablaIat::ntdll).size());
 
 }  // namespace
 
@@ -86,17 +42,15 @@ EstadoIdata idata_base() {
   std::string directorio;
   std::vector<Elemento> elementos;
   for (const DllBase& d : kDllsBase) {
-    directorio += pe_descriptor_importacion(kRvaIdata + d.busqueda, kRvaIdata + d.nombre,
-                                            kRvaIdata + d.tabla);
-    std::vector<int64_t> nombres;
-    for (const Importacion& f : d.funciones) {
-      nombres.push_back(f.nombre);
-      elementos.push_back({f.nombre, entrada_nombre(f.funcion)});
-    }
+    const FilasTabla filas = filas_tabla(d.tabla_iat);
+    const int64_t direccion = desplazamiento_tabla_iat(d.tabla_iat);
+    directorio += pe_descriptor_importacion(kRvaIdata + d.busqueda, kRvaIdata + d.nombre, kRvaIdata + direccion);
+    const std::vector<int64_t> nombres(d.nombres.begin(), d.nombres.end());
+    for (size_t i = 0; i < filas.size(); ++i) elementos.push_back({nombres[i], entrada_nombre(filas[i].funcion)});
     const std::string tabla = tabla_importacion(nombres);
-    elementos.push_back({d.tabla, tabla});
+    elementos.push_back({direccion, tabla});
     elementos.push_back({d.busqueda, tabla});
-    elementos.push_back({d.nombre, nombre_dll(d.dll)});
+    elementos.push_back({d.nombre, nombre_dll(filas[0].dll)});
   }
   EstadoIdata estado;
   estado.idata = colocar_elementos(directorio, std::move(elementos));

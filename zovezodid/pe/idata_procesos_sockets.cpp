@@ -6,10 +6,11 @@
 #include "zovezodid/pe/idata.h"
 #include "zovezodid/pe/imagen_windows_v110.h"
 #include "zovezodid/pe/piezas_importacion.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace zovezodid {
 
-int64_t pe_iat_sockets(bool con_tablas_110) { return con_tablas_110 ? 3584 : 2720; }
+int64_t pe_iat_sockets(bool con_tablas_110) { return con_tablas_110 ? kIatWs2Tablas110 : kIatWs2; }
 
 }  // namespace zovezodid
 
@@ -42,47 +43,52 @@ bool desde_no_bloqueante(const BanderasUso& b) {
 bool desde_shutdown(const BanderasUso& b) { return b.usa_shutdown || b.usa_getsockopt; }
 bool con_getsockopt(const BanderasUso& b) { return b.usa_getsockopt; }
 
+// One slot of an address table: when it is present and where its hint/name
+// entry lies; the function is the one of that slot in the import table.
 struct Importacion {
-  const char* funcion;
   Condicion presente;
   int64_t nombre;  // offset of its hint/name entry; 0: chosen by the flags
 };
 
+constexpr FilasTabla kFilasProcesos = filas_tabla(TablaIat::kernel32_procesos);
+constexpr FilasTabla kFilasWs2 = filas_tabla(TablaIat::ws2);
+
 // Second KERNEL32.dll descriptor: address table at 2208, lookup table at 2304.
-constexpr int64_t kTablaProcesos = 2208;
+constexpr int64_t kTablaProcesos = desplazamiento_tabla_iat(TablaIat::kernel32_procesos);
 constexpr int64_t kBusquedaProcesos = 2304;
 constexpr Importacion kProcesos[] = {
-    {"DuplicateHandle", siempre, 2400},
-    {"InitializeProcThreadAttributeList", siempre, 2420},
-    {"UpdateProcThreadAttribute", siempre, 2460},
-    {"DeleteProcThreadAttributeList", siempre, 2490},
-    {"CreateProcessW", siempre, 2524},
-    {"WaitForSingleObject", siempre, 2544},
-    {"GetExitCodeProcess", siempre, 2568},
-    {"CreatePipe", tuberias_o_senales, 2592},
-    {"OpenProcess", senales, 2616},
-    {"TerminateProcess", senales, 2640},
+    {siempre, 2400},  // DuplicateHandle
+    {siempre, 2420},  // InitializeProcThreadAttributeList
+    {siempre, 2460},  // UpdateProcThreadAttribute
+    {siempre, 2490},  // DeleteProcThreadAttributeList
+    {siempre, 2524},  // CreateProcessW
+    {siempre, 2544},  // WaitForSingleObject
+    {siempre, 2568},  // GetExitCodeProcess
+    {tuberias_o_senales, 2592},  // CreatePipe
+    {senales, 2616},  // OpenProcess
+    {senales, 2640},  // TerminateProcess
 };
 
 // WS2_32.dll slots 0 to 13. The hint/names of WSAStartup and of slots 5 to 9
 // move with the flags.
 constexpr Importacion kSockets[] = {
-    {"WSAStartup", siempre, 0},
-    {"WSASocketW", siempre, 2850},
-    {"closesocket", siempre, 2870},
-    {"WSAGetLastError", siempre, 2890},
-    {"WSACleanup", siempre, 2912},
-    {"connect", desde_connect, 0},
-    {"bind", desde_bind, 0},
-    {"listen", desde_listen, 0},
-    {"accept", desde_accept, 0},
-    {"send", desde_send, 0},
-    {"recv", con_recv, 3112},
-    {"getpeername", con_recv, 3124},
-    {"sendto", con_sendto, 3144},
-    {"recvfrom", con_recvfrom, 3160},
+    {siempre, 0},  // WSAStartup
+    {siempre, 2850},  // WSASocketW
+    {siempre, 2870},  // closesocket
+    {siempre, 2890},  // WSAGetLastError
+    {siempre, 2912},  // WSACleanup
+    {desde_connect, 0},  // connect
+    {desde_bind, 0},  // bind
+    {desde_listen, 0},  // listen
+    {desde_accept, 0},  // accept
+    {desde_send, 0},  // send
+    {con_recv, 3112},  // recv
+    {con_recv, 3124},  // getpeername
+    {con_sendto, 3144},  // sendto
+    {con_recvfrom, 3160},  // recvfrom
 };
 constexpr int64_t kPrimerSlotIpv4 = 5;
+static_assert(std::size(kProcesos) == kFilasProcesos.size());
 
 // Hint/name offsets of connect, bind, listen, accept and send, by the
 // highest of usa_listen, usa_accept, usa_send, usa_recv that holds (the
@@ -106,13 +112,14 @@ struct ImportacionTardia {
   bool desplazable;
 };
 constexpr ImportacionTardia kSockets110[] = {
-    {{"getsockname", siempre, 3776}, false},
-    {{"setsockopt", siempre, 3792}, false},
-    {{"WSAPoll", desde_espera, 4000}, true},
-    {{"ioctlsocket", desde_no_bloqueante, 4016}, true},
-    {{"shutdown", desde_shutdown, 4032}, true},
-    {{"getsockopt", con_getsockopt, 4048}, true},
+    {{siempre, 3776}, false},  // getsockname
+    {{siempre, 3792}, false},  // setsockopt
+    {{desde_espera, 4000}, true},  // WSAPoll
+    {{desde_no_bloqueante, 4016}, true},  // ioctlsocket
+    {{desde_shutdown, 4032}, true},  // shutdown
+    {{con_getsockopt, 4048}, true},  // getsockopt
 };
+static_assert(std::size(kSockets) + std::size(kSockets110) == kFilasWs2.size());
 
 // Offset of the lookup copy of the IPv4 socket table (the first row that holds).
 struct Ubicacion {
@@ -166,7 +173,7 @@ EstadoIdata directorio_extendido(EstadoIdata e, const BanderasUso& b) {
   for (const Importacion& f : kProcesos) {
     if (!f.presente(b)) continue;
     nombres.push_back(f.nombre);
-    elementos.push_back({f.nombre, entrada_nombre(f.funcion)});
+    elementos.push_back({f.nombre, entrada_nombre(kFilasProcesos[static_cast<size_t>(&f - kProcesos)].funcion)});
   }
   const std::string tabla = tabla_importacion(nombres);
   elementos.push_back({kTablaProcesos, tabla});
@@ -188,7 +195,7 @@ std::vector<int64_t> nombres_sockets(const BanderasUso& b, std::vector<Elemento>
     if (!kSockets[i].presente(b)) continue;
     const int64_t nombre = nombre_socket(b, i);
     nombres.push_back(nombre);
-    elementos.push_back({nombre, entrada_nombre(kSockets[i].funcion)});
+    elementos.push_back({nombre, entrada_nombre(kFilasWs2[i].funcion)});
   }
   return nombres;
 }
@@ -200,7 +207,7 @@ EstadoIdata tabla_sockets(EstadoIdata e, const BanderasUso& b) {
   const int64_t direccion = pe_iat_sockets(false);
   elementos.push_back({direccion, tabla});
   elementos.push_back({elegir(b, kBusquedaSockets), tabla});
-  elementos.push_back({nombre_ws2_32(b), nombre_dll("WS2_32.dll")});
+  elementos.push_back({nombre_ws2_32(b), nombre_dll(kFilasWs2[0].dll)});
 
   e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
   e.tamano_crudo = desde_send(b) ? 3584 : 3072;
@@ -219,7 +226,7 @@ EstadoIdata tablas_sockets_110(EstadoIdata e, const BanderasUso& b) {
     if (!t.importacion.presente(b)) continue;
     const int64_t nombre = t.importacion.nombre + (t.desplazable ? desplazamiento : 0);
     nombres.push_back(nombre);
-    elementos.push_back({nombre, entrada_nombre(t.importacion.funcion)});
+    elementos.push_back({nombre, entrada_nombre(kFilasWs2[std::size(kSockets) + static_cast<size_t>(&t - kSockets110)].funcion)});
   }
   const std::string tabla = tabla_importacion(nombres);
   const int64_t direccion = pe_iat_sockets(true);

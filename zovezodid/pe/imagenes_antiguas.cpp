@@ -17,22 +17,22 @@ constexpr int64_t kArenaDescriptores = 0x4003000;  // one more page for fd_table
 // the .idata raw size, the IAT-directory size and the arena size.
 const DisposicionAntigua kEtapa5e = {
     {400, 416, 428, 442, 464, 478, 492, 504, 520, 534, 552, 574, 586, 602, 616, 632},
-    64, 368, 352, false, 1024, 176, kArena};
+    64, kIatShell32HastaV13, 352, false, 1024, 176, kArena};
 
 const DisposicionAntigua kV13 = {
     {400, 416, 428, 442, 464, 478, 492, 504, 520, 534, 552, 574, 586, 602, 616, 632,
      720, 740, 756},
-    800, 368, 960, false, 1024, 176, kArena};
+    800, kIatShell32HastaV13, 960, false, 1024, 176, kArena};
 
 const DisposicionAntigua kV14a = {
     {400, 416, 428, 442, 464, 478, 492, 504, 520, 534, 552, 574, 586, 602, 616, 632,
      720, 740, 756, 780},
-    800, 384, 1000, false, 1024, 192, kArena};
+    800, kIatShell32V14, 1000, false, 1024, 192, kArena};
 
 const DisposicionAntigua kV14b = {
     {400, 416, 428, 442, 464, 478, 492, 504, 520, 534, 552, 574, 586, 602, 616, 632,
      720, 740, 756, 780, 80},
-    800, 384, 1000, false, 1024, 192, kArena};
+    800, kIatShell32V14, 1000, false, 1024, 192, kArena};
 
 const DisposicionAntigua kV14c = {
     {1060, 416, 428, 442, 464, 478, 492, 504, 520, 534, 552, 574, 586, 602, 616, 632,

@@ -8,6 +8,7 @@
 #include "zovezodid/pe/disposicion.h"
 #include "zovezodid/pe/elementos.h"
 #include "zovezodid/pe/piezas_importacion.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace zovezodid::pe {
 
@@ -16,27 +17,11 @@ namespace {
 constexpr int64_t kLimiteCodigo = 0x400000;
 
 // KERNEL32.dll slot i lies at RVA 0x4010D0 + 8i in every builder.
-constexpr int64_t kIatKernel32 = 208;
-constexpr std::array<std::string_view, 36> kFuncionesKernel32 = {
-    "GetStdHandle",          "WriteFile",
-    "ExitProcess",           "MultiByteToWideChar",
-    "CreateFileW",           "CloseHandle",
-    "ReadFile",              "VirtualAlloc",
-    "VirtualFree",           "GetCommandLineW",
-    "WideCharToMultiByte",   "LocalFree",
-    "GetLastError",          "GetFileType",
-    "GetFileSizeEx",         "GetFinalPathNameByHandleW",
-    "CreateDirectoryW",      "DeleteFileW",
-    "RemoveDirectoryW",      "MoveFileExW",
-    "GetFileAttributesExW",  "FindFirstFileW",
-    "FindNextFileW",         "FindClose",
-    "SetFileAttributesW",    "SetFilePointerEx",
-    "FlushFileBuffers",      "GetSystemTimePreciseAsFileTime",
-    "QueryPerformanceCounter", "QueryPerformanceFrequency",
-    "Sleep",                 "GetEnvironmentStringsW",
-    "FreeEnvironmentStringsW", "GetCurrentDirectoryW",
-    "SetCurrentDirectoryW",  "GetComputerNameW",
-};
+constexpr int64_t kIatKernel32 = desplazamiento_tabla_iat(TablaIat::kernel32);
+// The builders' KERNEL32.dll slots are a prefix of the current table, which
+// has GetCurrentProcessId beyond them.
+constexpr FilasTabla kFuncionesKernel32{filas_tabla(TablaIat::kernel32).primera,
+                                        filas_tabla(TablaIat::kernel32).size() - 1};
 
 // Items that stand at the same offsets in every builder.
 constexpr int64_t kNombreKernel32 = 682;
@@ -52,7 +37,8 @@ constexpr int64_t kEntradaVersion = 1728;
 int64_t pe_slots_kernel32() { return static_cast<int64_t>(kFuncionesKernel32.size()); }
 
 std::string_view pe_funcion_kernel32(int64_t slot) {
-  return kFuncionesKernel32.at(static_cast<size_t>(slot));
+  if (slot < 0 || static_cast<size_t>(slot) >= kFuncionesKernel32.size()) fatal();
+  return kFuncionesKernel32[static_cast<size_t>(slot)].funcion;
 }
 
 std::string idata_antigua(const DisposicionAntigua& d) {
@@ -62,12 +48,12 @@ std::string idata_antigua(const DisposicionAntigua& d) {
       pe_descriptor_importacion(kRvaIdata + d.busqueda_shell32, kRvaIdata + kNombreShell32,
                                 kRvaIdata + d.iat_shell32);
   std::vector<Elemento> elementos = {
-      {kNombreKernel32, nombre_dll("KERNEL32.dll")},
-      {kNombreShell32, nombre_dll("SHELL32.dll")},
-      {kEntradaArgv, entrada_nombre("CommandLineToArgvW")},
+      {kNombreKernel32, nombre_dll(filas_tabla(TablaIat::kernel32)[0].dll)},
+      {kNombreShell32, nombre_dll(filas_tabla(TablaIat::shell32)[0].dll)},
+      {kEntradaArgv, entrada_nombre(filas_tabla(TablaIat::shell32)[0].funcion)},
   };
   for (size_t i = 0; i < d.nombres_kernel32.size(); ++i)
-    elementos.push_back({d.nombres_kernel32[i], entrada_nombre(kFuncionesKernel32.at(i))});
+    elementos.push_back({d.nombres_kernel32[i], entrada_nombre(pe_funcion_kernel32(static_cast<int64_t>(i)))});
   const std::string kernel32 = tabla_importacion(d.nombres_kernel32);
   const std::string shell32 = tabla_importacion({kEntradaArgv});
   elementos.push_back({kIatKernel32, kernel32});
@@ -80,8 +66,8 @@ std::string idata_antigua(const DisposicionAntigua& d) {
     const std::string ntdll = tabla_importacion({kEntradaVersion});
     elementos.push_back({kIatNtdll, ntdll});
     elementos.push_back({kBusquedaNtdll, ntdll});
-    elementos.push_back({kNombreNtdll, nombre_dll("ntdll.dll")});
-    elementos.push_back({kEntradaVersion, entrada_nombre("RtlGetVersion")});
+    elementos.push_back({kNombreNtdll, nombre_dll(filas_tabla(TablaIat::ntdll)[0].dll)});
+    elementos.push_back({kEntradaVersion, entrada_nombre(filas_tabla(TablaIat::ntdll)[0].funcion)});
   }
   return colocar_elementos(std::move(descriptores), std::move(elementos));
 }

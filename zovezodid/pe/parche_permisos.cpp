@@ -5,6 +5,7 @@
 #include "zovezodid/pe/disposicion.h"
 #include "zovezodid/pe/parches.h"
 #include "zovezodid/pe/piezas_importacion.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace zovezodid {
 
@@ -33,7 +34,7 @@ std::string pe_parche_permisos(std::string_view idata, int64_t rva_directorio,
   const int64_t entrada_antigua = kRvaIdata + 164;
   if (!uno_de(static_cast<int64_t>(idata.size()), {3072, 3584, 4096}))
     wsys_fail("PE permisos: tamano");
-  if (idata.substr(164, 21) != pe::entrada_nombre("SetFileAttributesW"))
+  if (idata.substr(164, 21) != pe::entrada_nombre(filas_tabla(TablaIat::kernel32)[slot_iat("iat_setattr")].funcion))
     wsys_fail("PE permisos: nombre antiguo");
   if (!ceros(idata, 185, 208)) wsys_fail("PE permisos: nombre ocupado");
   if (idata.substr(400, 8) != bytes_le64(entrada_antigua) ||
@@ -53,8 +54,8 @@ std::string pe_parche_permisos(std::string_view idata, int64_t rva_directorio,
   if (!ceros(s, p, p + 40)) wsys_fail("PE permisos: descriptor ocupado");
 
   const std::string tabla = pe::tabla_importacion({1984});
-  s = pe_sustituir(s, 164, pe_ajustar(pe::entrada_nombre("GetFileInformationByHandleEx"), 44));
-  s = pe_sustituir(s, 1984, pe::entrada_nombre("SetFileInformationByHandle"));
+  s = pe_sustituir(s, 164, pe_ajustar(pe::entrada_nombre(filas_tabla(TablaIat::permisos_lectura)[0].funcion), 44));
+  s = pe_sustituir(s, 1984, pe::entrada_nombre(filas_tabla(TablaIat::permisos_escritura)[0].funcion));
   s = pe_sustituir(s, 2016, tabla);
   s = pe_sustituir(s, 2032, tabla);
   return pe_sustituir(s, p, pe_descriptor_importacion(kRvaIdata + 2032, kRvaIdata + 682, kRvaIdata + 2016));

@@ -4,6 +4,7 @@
 #include "zovezodid/pe/disposicion.h"
 #include "zovezodid/pe/parches.h"
 #include "zovezodid/pe/piezas_importacion.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace zovezodid {
 
@@ -46,8 +47,8 @@ std::string pe_parche_tuberias(std::string_view idata) {
   const std::string tabla = pe::tabla_importacion({1928, 1952});
   std::string s = pe_sustituir(idata, 1880, tabla);
   s = pe_sustituir(s, 1904, tabla);
-  s = pe_sustituir(s, 1928, pe::entrada_nombre("PeekNamedPipe"));
-  s = pe_sustituir(s, 1952, pe::entrada_nombre("SetNamedPipeHandleState"));
+  s = pe_sustituir(s, 1928, pe::entrada_nombre(filas_tabla(TablaIat::tuberia)[0].funcion));
+  s = pe_sustituir(s, 1952, pe::entrada_nombre(filas_tabla(TablaIat::tuberia)[1].funcion));
   return pe_sustituir(s, 2148, descriptor({1904, 682, 1880}));
 }
 

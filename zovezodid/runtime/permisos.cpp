@@ -1,6 +1,7 @@
 #include "zovezodid/runtime/permisos.h"
 
 #include "zovezodid/runtime/sistema_comun.h"
+#include "zovezodid/tabla_importaciones.h"
 #include "zovezodid/x64/buffer.h"
 
 namespace zovezodid {
@@ -223,10 +224,6 @@ void emitir_permisos_handle(Ensamblador& a) {
   a.ret();
 }
 
-// Code offsets of the two import slots (.idata starts at RVA 0x401000).
-constexpr int64_t kIdata = 0x400000;
-constexpr int64_t kSlotGetBasic = kIdata + 400;
-constexpr int64_t kSlotSetBasic = kIdata + 2016;
 
 }  // namespace
 
@@ -246,8 +243,8 @@ void emitir_w110n_permisos_handle(BufferCodigo& buffer) {
 }
 
 void simbolos_iat_permisos(BufferCodigo& buffer) {
-  plantar_simbolo(buffer, "iat_getbasic", kSlotGetBasic);
-  plantar_simbolo(buffer, "iat_setbasic", kSlotSetBasic);
+  plantar_simbolo(buffer, "iat_getbasic", valor_iat("iat_getbasic"));
+  plantar_simbolo(buffer, "iat_setbasic", valor_iat("iat_setbasic"));
 }
 
 }  // namespace zovezodid

@@ -3,6 +3,7 @@
 #include "zovezodid/runtime/sistema_comun.h"
 #include "zovezodid/runtime/tabla_descriptores.h"
 #include "zovezodid/runtime/tabla_sockets.h"
+#include "zovezodid/tabla_importaciones.h"
 #include "zovezodid/x64/buffer.h"
 
 namespace zovezodid {
@@ -44,10 +45,6 @@ constexpr EventoPoll kEventosDevueltos[] = {
     {0x0004, kInvalido},  // POLLNVAL: invalid
 };
 
-// Import slots of the two pipe functions: .idata offsets 1880 and 1888
-// (.idata at RVA 0x401000), less the RVA of the first code byte.
-constexpr int64_t kIatPeekPipe = 0x400000 + 1880;
-constexpr int64_t kIatSetPipeState = 0x400000 + 1888;
 
 // Clears the refusal mark of the number in `numero` when it is 256..511;
 // any other number goes to `fin`. Changes `indice` and `tabla`.
@@ -372,8 +369,8 @@ void emitir_w110n_pipe(BufferCodigo& b) {
 }
 
 void simbolos_iat_tuberia(BufferCodigo& b) {
-  tabla_buffer(b, tabla_etiquetas, "iat_peekpipe")["iat_peekpipe"] = kIatPeekPipe;
-  tabla_buffer(b, tabla_etiquetas, "iat_setpipestate")["iat_setpipestate"] = kIatSetPipeState;
+  tabla_buffer(b, tabla_etiquetas, "iat_peekpipe")["iat_peekpipe"] = valor_iat("iat_peekpipe");
+  tabla_buffer(b, tabla_etiquetas, "iat_setpipestate")["iat_setpipestate"] = valor_iat("iat_setpipestate");
 }
 
 void emitir_w110d_modo_no_bloqueante(BufferCodigo& b) {

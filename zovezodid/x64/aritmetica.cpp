@@ -13,9 +13,9 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// The local label of a template at instruction ip: tipo + ip + sufijo.
-Etiqueta local(BufferCodigo& buffer, std::string_view tipo, int64_t ip, std::string_view sufijo) {
-  return etiqueta_numerada(buffer, tipo, static_cast<uint32_t>(ip), sufijo);
+// The local label of a template at instruction ip.
+Etiqueta local(BufferCodigo& buffer, FamiliaEtiquetas familia, int64_t ip) {
+  return etiqueta_numerada(buffer, familia, static_cast<uint32_t>(ip));
 }
 
 // Condition of the setcc of each comparison; GE for any other opcode.
@@ -31,8 +31,8 @@ int64_t condicion(int64_t op) {
 }
 
 void division(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  const Etiqueta normal = local(buffer, "div:", ip, ":normal");
-  const Etiqueta fin = local(buffer, "div:", ip, ":fin");
+  const Etiqueta normal = local(buffer, familia_fija("div:", ":normal"), ip);
+  const Etiqueta fin = local(buffer, familia_fija("div:", ":fin"), ip);
   x64_rel32(buffer, "\x48\x85\xC0\x0F\x84", "fatal");                  // test rax,rax; je fatal
   x64_rel32(buffer, "\x48\x83\xF8\xFF\x0F\x85", normal);               // cmp rax,-1; jne normal
   x64_rel32(buffer, "\x49\xB8\x00\x00\x00\x00\x00\x00\x00\x80\x4C\x39\xC1\x0F\x85"sv, normal);
@@ -51,10 +51,15 @@ void division(BufferCodigo& buffer, int64_t op, int64_t ip) {
 // cmp qword [rsp+8],tag: the right operand's tag.
 constexpr std::string_view kTagDerechoReal = "\x48\x83\x7C\x24\x08\x05\x0F\x85"sv;
 
-void ruta_real(BufferCodigo& buffer, const char* familia, const char* rutina, int64_t op, int64_t ip,
+// The families of the non-real path and of the end of a real-aware template.
+struct FamiliasReal {
+  FamiliaEtiquetas otro, fin;
+};
+
+void ruta_real(BufferCodigo& buffer, FamiliasReal familias, const char* rutina, int64_t op, int64_t ip,
                void (*otro)(BufferCodigo&, int64_t, int64_t)) {
-  const Etiqueta l_otro = local(buffer, familia, ip, ":otro");
-  const Etiqueta l_fin = local(buffer, familia, ip, ":fin");
+  const Etiqueta l_otro = local(buffer, familias.otro, ip);
+  const Etiqueta l_fin = local(buffer, familias.fin, ip);
   x64_rel32(buffer, kTagDerechoReal, l_otro);
   char mov_edi[5] = {'\xBF'};  // mov edi,op
   escribir_le32(mov_edi + 1, op);
@@ -103,8 +108,8 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
     x64_aritmetica_entera(buffer, op, ip);
     return;
   }
-  const Etiqueta cadena = local(buffer, "suma:", ip, ":cadena");
-  const Etiqueta fin = local(buffer, "suma:", ip, ":fin");
+  const Etiqueta cadena = local(buffer, familia_fija("suma:", ":cadena"), ip);
+  const Etiqueta fin = local(buffer, familia_fija("suma:", ":fin"), ip);
   x64_rel32(buffer, "\x48\x83\x7C\x24\x08\x03\x0F\x84", cadena);
   x64_aritmetica_entera(buffer, op, ip);
   x64_jmp(buffer, fin);
@@ -114,42 +119,45 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
 }
 
 void x64_aritmetica_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  ruta_real(buffer, "real:bin:", "xreal_bin", op, ip, x64_suma);
+  ruta_real(buffer, {familia_fija("real:bin:", ":otro"), familia_fija("real:bin:", ":fin")}, "xreal_bin", op, ip, x64_suma);
 }
 
 void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  auto l = [&buffer, ip](std::string_view sufijo) { return local(buffer, "cmp:", ip, sufijo); };
+  const Etiqueta mismo = local(buffer, familia_fija("cmp:", ":mismo"), ip);
+  const Etiqueta escalar = local(buffer, familia_fija("cmp:", ":escalar"), ip);
+  const Etiqueta flags = local(buffer, familia_fija("cmp:", ":flags"), ip);
+  const Etiqueta resultado = local(buffer, familia_fija("cmp:", ":resultado"), ip);
   const bool igualdad = op == EQ || op == NE;
   x64_pop_par(buffer);
   x64_emitir(buffer, "\x44\x39\xC2");  // cmp edx,r8d
   if (igualdad) {
-    x64_rel32(buffer, "\x0F\x84", l(":mismo"));
+    x64_rel32(buffer, "\x0F\x84", mismo);
     x64_mov_rax(buffer, op == NE ? 1 : 0);
-    x64_jmp(buffer, l(":resultado"));
-    x64_etiqueta(buffer, l(":mismo"));
+    x64_jmp(buffer, resultado);
+    x64_etiqueta(buffer, mismo);
   } else {
     x64_rel32(buffer, "\x0F\x85", "fatal");
   }
-  x64_rel32(buffer, "\x83\xFA\x03\x0F\x85", l(":escalar"));
+  x64_rel32(buffer, "\x83\xFA\x03\x0F\x85", escalar);
   x64_call(buffer, "cmpstr");
-  x64_rel32(buffer, "\x48\x83\xF8\x00\xE9"sv, l(":flags"));
-  x64_etiqueta(buffer, l(":escalar"));
+  x64_rel32(buffer, "\x48\x83\xF8\x00\xE9"sv, flags);
+  x64_etiqueta(buffer, escalar);
   if (!igualdad) x64_exigir_entero(buffer);
   x64_emitir(buffer, "\x48\x39\xC1");  // cmp rcx,rax
-  x64_etiqueta(buffer, l(":flags"));
+  x64_etiqueta(buffer, flags);
   const char setcc[6] = {'\x0F', static_cast<char>(0x90 + condicion(op)), '\xC0', '\x0F', '\xB6', '\xC0'};
   x64_emitir(buffer, std::string_view(setcc, sizeof setcc));
-  x64_etiqueta(buffer, l(":resultado"));
+  x64_etiqueta(buffer, resultado);
   x64_emitir(buffer, "\xBA\x01\x00\x00\x00\x52\x50"sv);
 }
 
 void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  ruta_real(buffer, "real:cmp:", "xreal_cmp", op, ip, x64_comparacion);
+  ruta_real(buffer, {familia_fija("real:cmp:", ":otro"), familia_fija("real:cmp:", ":fin")}, "xreal_cmp", op, ip, x64_comparacion);
 }
 
 void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  const Etiqueta l_otro = local(buffer, "real:neg:", ip, ":otro");
-  const Etiqueta l_fin = local(buffer, "real:neg:", ip, ":fin");
+  const Etiqueta l_otro = local(buffer, familia_fija("real:neg:", ":otro"), ip);
+  const Etiqueta l_fin = local(buffer, familia_fija("real:neg:", ":fin"), ip);
   if (op == NEG) {
     x64_rel32(buffer, kTagDerechoReal, l_otro);
     x64_llamar_runtime(buffer, "xreal_neg", 1);

@@ -29,7 +29,7 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
 }();
 
 // Fills the rel32 field of a reference with the distance to its label.
-void rellenar(BufferCodigo& buffer, const ListaParches::Referencia& r, const int64_t* destino) {
+void rellenar(BufferCodigo& buffer, const ListaParches::Referencia& r, std::optional<int64_t> destino) {
   if (!destino) fallar_backend("etiqueta ausente: " + texto_etiqueta(buffer, r.etiqueta));
   int64_t d = 0;
   if (__builtin_sub_overflow(*destino, int64_t{r.fin_campo}, &d) || d < INT32_MIN || d > INT32_MAX) {
@@ -45,14 +45,14 @@ void rellenar_desde_registro(BufferCodigo& buffer) {
 
 // Once the maps were looked at, by the labels' texts.
 void rellenar_desde_mapas(BufferCodigo& buffer) {
-  std::unordered_map<uint32_t, const int64_t*> vistos;
+  std::unordered_map<uint32_t, std::optional<int64_t>> vistos;
   for (const ListaParches::Referencia& r : buffer.parches.referencias()) {
-    auto [v, nuevo] = vistos.try_emplace(r.etiqueta.id, nullptr);
+    auto [v, nuevo] = vistos.try_emplace(r.etiqueta.id, std::nullopt);
     if (nuevo) {
       const std::string nombre = texto_etiqueta(buffer, r.etiqueta);
       const auto& mapa = tabla_buffer(buffer, tabla_etiquetas, nombre);
       auto hallado = mapa.find(nombre);
-      v->second = hallado == mapa.end() ? nullptr : &hallado->second;
+      v->second = hallado == mapa.end() ? std::nullopt : std::optional<int64_t>(hallado->second);
     }
     rellenar(buffer, r, v->second);
   }
@@ -144,7 +144,7 @@ std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
 
 std::string x64_ensamblar(BufferCodigo& buffer) {
   for (size_t k = 0; k < buffer.lista_datos.size(); ++k) {
-    x64_etiqueta(buffer, etiqueta_numerada(buffer, "dato:", static_cast<uint32_t>(k)));
+    x64_etiqueta(buffer, etiqueta_numerada(buffer, familia_fija("dato:"), static_cast<uint32_t>(k)));
     x64_emitir(buffer, buffer.lista_datos[k].bytes);
   }
   if (buffer.etiquetas.en_registro(buffer.disperso)) {

@@ -95,6 +95,9 @@ inline Etiqueta etiqueta_numerada(BufferCodigo& buffer, std::string_view prefijo
                                   std::string_view sufijo = {}) {
   return buffer.etiquetas.registro().numerada(prefijo, numero, sufijo);
 }
+inline Etiqueta etiqueta_numerada(BufferCodigo& buffer, FamiliaEtiquetas familia, uint32_t numero) {
+  return buffer.etiquetas.registro().numerada(familia, numero);
+}
 // The label of a name: the same one for the same text, whatever operation
 // names it first.
 inline Etiqueta etiqueta_nombrada(BufferCodigo& buffer, std::string_view nombre) {

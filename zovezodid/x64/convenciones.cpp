@@ -12,7 +12,7 @@ namespace {
 
 void prologo(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), std::string_view limite_llamadas,
              int64_t parametros, int64_t locales, int64_t indice) {
-  x64_etiqueta(buffer, etiqueta_numerada(buffer, "fn:", static_cast<uint32_t>(indice)));
+  x64_etiqueta(buffer, etiqueta_numerada(buffer, familia_fija("fn:"), static_cast<uint32_t>(indice)));
   guarda(buffer);
   x64_rel32(buffer, "\x49\x81\xFD" + std::string(limite_llamadas) + "\x0F\x83", "fatal");
   std::string cuerpo = "\x49\xFF\xC5\x55\x48\x89\xE5";

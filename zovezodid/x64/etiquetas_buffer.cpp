@@ -10,7 +10,7 @@ std::vector<MapaEtiquetas>& EtiquetasBuffer::mapas() const {
     for (const uint32_t id : registro_.definidas()) {
       const std::string nombre = registro_.texto(Etiqueta{id});
       MapaEtiquetas& mapa = disperso_ ? mapas_[static_cast<size_t>(cubeta_buffer(nombre))] : mapas_.front();
-      mapa.try_emplace(nombre, *registro_.valor(Etiqueta{id}));
+      mapa.try_emplace(nombre, registro_.valor(Etiqueta{id}).value());
     }
   }
   return mapas_;

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,59 +26,96 @@ struct Etiqueta {
   bool operator==(const Etiqueta&) const = default;
 };
 
+// The label families of the translation loop and its templates, numbered
+// alike in every buffer; a family first seen in a name gets the next number.
+inline constexpr std::pair<std::string_view, std::string_view> kFamiliasFijas[] = {
+    {"ip:", ""},           {"fn:", ""},          {"dato:", ""},          {"div:", ":normal"},
+    {"div:", ":fin"},      {"suma:", ":cadena"}, {"suma:", ":fin"},      {"cmp:", ":mismo"},
+    {"cmp:", ":escalar"},  {"cmp:", ":flags"},   {"cmp:", ":resultado"}, {"real:bin:", ":otro"},
+    {"real:bin:", ":fin"}, {"real:cmp:", ":otro"}, {"real:cmp:", ":fin"}, {"real:neg:", ":otro"},
+    {"real:neg:", ":fin"},
+};
+
+// A family of numbered labels: prefix + decimal number + suffix.
+struct FamiliaEtiquetas {
+  uint32_t indice;
+};
+
+// The fixed family of that prefix and suffix (a compile-time error if none).
+consteval FamiliaEtiquetas familia_fija(std::string_view prefijo, std::string_view sufijo = {}) {
+  for (uint32_t f = 0; f < std::size(kFamiliasFijas); ++f) {
+    if (kFamiliasFijas[f].first == prefijo && kFamiliasFijas[f].second == sufijo) return FamiliaEtiquetas{f};
+  }
+  throw "familia de etiquetas desconocida";
+}
+
 // The labels of one buffer by number, with their values. A label is one of:
-// - an instruction label: number n below kMaximoIp;
 // - a numbered label: a family (a prefix ending in ':' and a suffix that is
-//   empty or begins with ':') and a decimal number, "cmp:" 7 ":flags",
-//   "fn:" 3, "dato:" 0; found by family and number, its text made only when
+//   empty or begins with ':') and a decimal number below kMaximoIp, such as
+//   "cmp:" 7 ":flags", "fn:" 3 or "dato:" 0; family f (in order of first
+//   use) and number n make the label f * kMaximoIp + n, so that family 0,
+//   "ip:", gives instruction n the label n; its text is made only when
 //   asked for;
-// - any other name, kept as text.
+// - any other name, kept as text, numbered from kPrimerNombre on.
 // A name given as text is read the same way, so "ip:7" and the instruction
 // label 7, or "div:3:fin" and the family ("div:", ":fin") with 3, are the
 // same label.
 class RegistroEtiquetas {
  public:
   static constexpr uint32_t kMaximoIp = uint32_t{1} << 21;
+  static constexpr uint32_t kPrimerNombre = uint32_t{1} << 31;
   static constexpr uint32_t kNinguno = UINT32_MAX;
 
-  // Room for n instruction labels and about `otras` other labels.
+  RegistroEtiquetas() {
+    for (const auto& [prefijo, sufijo] : kFamiliasFijas)
+      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}});
+  }
+
+  // Room for n instruction labels and about `otras` named ones.
   void reserve(size_t n, size_t otras) {
-    if (n > ip_.size()) crecer_ip(n);
+    familias_[0].valores.reserve(n);
     entradas_.reserve(otras);
-    const size_t tam = tamano_para(otras);
-    if (tam > controles_.size()) redistribuir(tam);
+    orden_.reserve(n + otras);
   }
 
   static Etiqueta instruccion(uint32_t n) { return Etiqueta{n}; }
 
   Etiqueta numerada(std::string_view prefijo, uint32_t numero, std::string_view sufijo = {}) {
-    if (sufijo.empty() && prefijo == "ip:" && numero < kMaximoIp) return Etiqueta{numero};
-    return Etiqueta{entrada_numerada(familia(prefijo, sufijo), numero)};
+    if (numero >= kMaximoIp) return Etiqueta{entrada(std::string(prefijo) + std::to_string(numero) + std::string(sufijo))};
+    return Etiqueta{familia(prefijo, sufijo) * kMaximoIp + numero};
+  }
+  Etiqueta numerada(FamiliaEtiquetas f, uint32_t numero) {
+    if (numero >= kMaximoIp) {
+      const Familia& x = familias_[f.indice];
+      return Etiqueta{entrada(x.prefijo + std::to_string(numero) + x.sufijo)};
+    }
+    return Etiqueta{f.indice * kMaximoIp + numero};
   }
 
   // The label of a name given as text.
   Etiqueta nombrada(std::string_view nombre) {
     Recuerdo& m = recuerdos_[(reinterpret_cast<uintptr_t>(nombre.data()) >> 3 ^ nombre.size()) % kRecuerdos];
-    if (m.datos == nombre.data() && m.largo == nombre.size() && m.id != kNinguno && texto_plano_igual(m.id, nombre))
+    if (m.datos == nombre.data() && m.largo == nombre.size() && m.id != kNinguno &&
+        textos_iguales(texto_plano(entradas_[m.id - kPrimerNombre]), nombre))
       return Etiqueta{m.id};
     const Etiqueta e = leer_nombre(nombre);
-    if (e.id >= kMaximoIp && entradas_[e.id - kMaximoIp].familia == kPlano)
-      m = Recuerdo{nombre.data(), nombre.size(), e.id};
+    if (e.id >= kPrimerNombre) m = Recuerdo{nombre.data(), nombre.size(), e.id};
     return e;
   }
 
-  // The label of a name if it was ever named, else kNinguno; enters nothing.
-  uint32_t buscar(std::string_view nombre) const;
-
   // Defines the label with the value; false when it has one already.
   bool definir(Etiqueta e, int64_t valor) {
-    if (e.id < kMaximoIp) {
-      if (e.id >= ip_.size()) crecer_ip(e.id + 1);
-      ValorIp& v = ip_[e.id];
-      if (v.definida) return false;
-      v = ValorIp{valor, true};
+    if (e.id < kPrimerNombre) {
+      Familia& f = familias_[e.id / kMaximoIp];
+      const uint32_t n = e.id % kMaximoIp;
+      if (n >= f.valores.size()) crecer(f, n + 1);
+      uint64_t& bits = f.definidas[n / 64];
+      const uint64_t bit = uint64_t{1} << (n % 64);
+      if (bits & bit) return false;
+      bits |= bit;
+      guardar(e.id, f.valores[n], valor);
     } else {
-      Entrada& x = entradas_[e.id - kMaximoIp];
+      Entrada& x = entradas_[e.id - kPrimerNombre];
       if (x.definida) return false;
       x.valor = valor;
       x.definida = true;
@@ -85,14 +125,25 @@ class RegistroEtiquetas {
   }
   // Sets the value, defining the label if it has none.
   void plantar(Etiqueta e, int64_t valor) {
-    if (!definir(e, valor)) valor_de(e.id) = valor;
+    if (definir(e, valor)) return;
+    if (e.id < kPrimerNombre) {
+      guardar(e.id, familias_[e.id / kMaximoIp].valores[e.id % kMaximoIp], valor);
+    } else {
+      entradas_[e.id - kPrimerNombre].valor = valor;
+    }
   }
 
-  // The value, or null when the label has none.
-  const int64_t* valor(Etiqueta e) const {
-    if (e.id < kMaximoIp) return e.id < ip_.size() && ip_[e.id].definida ? &ip_[e.id].valor : nullptr;
-    const Entrada& x = entradas_[e.id - kMaximoIp];
-    return x.definida ? &x.valor : nullptr;
+  // The value, if the label has one.
+  std::optional<int64_t> valor(Etiqueta e) const {
+    if (e.id < kPrimerNombre) {
+      const Familia& f = familias_[e.id / kMaximoIp];
+      const uint32_t n = e.id % kMaximoIp;
+      if (n >= f.valores.size() || !(f.definidas[n / 64] >> (n % 64) & 1)) return std::nullopt;
+      return f.valores[n] != kGrande ? f.valores[n] : grandes_.at(e.id);
+    }
+    const Entrada& x = entradas_[e.id - kPrimerNombre];
+    if (!x.definida) return std::nullopt;
+    return x.valor;
   }
 
   // The labels with a value, in the order they got it.
@@ -102,24 +153,25 @@ class RegistroEtiquetas {
   std::string texto(Etiqueta e) const;
 
  private:
-  static constexpr uint8_t kPlano = 0xFF;
   static constexpr size_t kRecuerdos = 64;
+  static constexpr size_t kMaximoFamilias = kPrimerNombre / kMaximoIp;
 
-  struct ValorIp {
-    int64_t valor;
-    bool definida;
-  };
-  // A numbered label keeps its number in `dato`, a plain name where its text
-  // begins in nombres_ and its length in `largo`.
-  struct Entrada {
-    int64_t valor;
-    uint32_t dato;
-    uint16_t largo;
-    uint8_t familia;  // kPlano for a plain name
-    bool definida;
-  };
+  // A family's value that is not a 32-bit integer (a planted symbol) is kept
+  // in grandes_.
+  static constexpr int32_t kGrande = INT32_MIN;
+
+  // The values of a family by number, with a bit per number that has one.
   struct Familia {
     std::string prefijo, sufijo;
+    std::vector<int32_t, AsignadorBloques<int32_t>> valores;
+    std::vector<uint64_t> definidas;
+  };
+  // Where a name's text begins in nombres_, its length and its value.
+  struct Entrada {
+    int64_t valor;
+    uint32_t inicio;
+    uint16_t largo;
+    bool definida;
   };
   struct Recuerdo {
     const char* datos = nullptr;
@@ -127,68 +179,48 @@ class RegistroEtiquetas {
     uint32_t id = kNinguno;
   };
 
-  int64_t& valor_de(uint32_t id) { return id < kMaximoIp ? ip_[id].valor : entradas_[id - kMaximoIp].valor; }
+  void guardar(uint32_t id, int32_t& casilla, int64_t valor) {
+    if (valor > INT32_MIN && valor <= INT32_MAX) {
+      casilla = static_cast<int32_t>(valor);
+    } else {
+      casilla = kGrande;
+      grandes_[id] = valor;
+    }
+  }
 
-  void crecer_ip(size_t n) { ip_.resize(std::max(n, 2 * ip_.size()), ValorIp{0, false}); }
+  static void crecer(Familia& f, size_t n) {
+    const size_t tam = std::max(n, 2 * f.valores.size());
+    f.valores.resize(tam);
+    f.definidas.resize((tam + 63) / 64, 0);
+  }
 
   std::string_view texto_plano(const Entrada& x) const {
-    return std::string_view(nombres_.bytes().data() + x.dato, x.largo);
-  }
-  bool texto_plano_igual(uint32_t id, std::string_view nombre) const {
-    return textos_iguales(texto_plano(entradas_[id - kMaximoIp]), nombre);
+    return std::string_view(nombres_.bytes().data() + x.inicio, x.largo);
   }
 
   Etiqueta leer_nombre(std::string_view nombre);
-  uint8_t familia(std::string_view prefijo, std::string_view sufijo);
-  uint32_t entrada_numerada(uint8_t f, uint32_t numero);
-  uint32_t entrada_plana(std::string_view nombre);
+  uint32_t familia(std::string_view prefijo, std::string_view sufijo);
+  uint32_t entrada(std::string_view nombre);
 
-  static uint32_t hash_numerada(uint8_t f, uint32_t numero) {
-    return static_cast<uint32_t>(detalle_mapa::mezclar(uint64_t{f} << 32 | numero, 0x9E3779B97F4A7C15ull));
-  }
   static uint8_t control(uint32_t h) { return static_cast<uint8_t>(0x80 | (h >> 25)); }
-  // Slots for n labels, at most four fifths full.
-  static size_t tamano_para(size_t n) {
-    size_t tam = 1024;
-    while (5 * n > 4 * tam) tam *= 2;
-    return tam;
-  }
-  uint32_t hash_de(const Entrada& x) const {
-    return x.familia == kPlano ? hash_texto(texto_plano(x)) : hash_numerada(x.familia, x.dato);
-  }
-  // The slot that holds the label `igual` accepts, or the empty slot where it
-  // would go.
-  template <class Igual>
-  size_t casilla(uint32_t h, Igual igual) const {
+  // The slot of the name, or the empty slot where it would go.
+  size_t casilla(std::string_view nombre, uint32_t h) const {
     const size_t mascara = controles_.size() - 1;
     const uint8_t c = control(h);
     for (size_t k = h & mascara;; k = (k + 1) & mascara) {
       const uint8_t x = controles_[k];
-      if (x == 0 || (x == c && igual(entradas_[numeros_[k]]))) return k;
+      if (x == 0 || (x == c && textos_iguales(texto_plano(entradas_[numeros_[k]]), nombre))) return k;
     }
-  }
-  uint32_t anotar(size_t c, uint32_t h, Entrada x) {
-    if (5 * (entradas_.size() + 1) > 4 * controles_.size()) {
-      redistribuir(tamano_para(entradas_.size() + 1));
-      const size_t mascara = controles_.size() - 1;
-      c = h & mascara;
-      while (controles_[c] != 0) c = (c + 1) & mascara;
-    }
-    const auto i = static_cast<uint32_t>(entradas_.size());
-    entradas_.push_back(x);
-    controles_[c] = control(h);
-    numeros_[c] = i;
-    return kMaximoIp + i;
   }
   void redistribuir(size_t tam);
 
-  std::vector<ValorIp> ip_;
-  std::vector<Entrada, AsignadorBloques<Entrada>> entradas_;
-  TiraBytes nombres_;
   std::vector<Familia> familias_;
+  std::vector<Entrada> entradas_;
+  TiraBytes nombres_;
   std::vector<uint8_t> controles_;
   std::vector<uint32_t> numeros_;
   std::vector<uint32_t> orden_;
+  std::unordered_map<uint32_t, int64_t> grandes_;
   Recuerdo recuerdos_[kRecuerdos];
 };
 

@@ -4,15 +4,13 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "zovezodid/x64/bloques_grandes.h"
 
 namespace zovezodid {
 
-// Bytes appended at the end of one block (a std::string or a BloqueBytes),
+// Bytes appended at the end of one block (a std::string),
 // for the many short appends of code generation: a short append is
 // a few loads and stores, with no call. The block is extended a slice at a
 // time inside a capacity that grows geometrically, so that no more than a
@@ -71,7 +69,5 @@ class TiraBytesDe {
 
 // Over a std::string, whose bytes can be handed over as they are.
 using TiraBytes = TiraBytesDe<std::string>;
-// Over large blocks (bloques_grandes.h), for tables that stay inside.
-using TiraBytesGrande = TiraBytesDe<BloqueBytes>;
 
 }  // namespace zovezodid

@@ -111,12 +111,12 @@ TEST(ValidarPila, SoloLaRegionDeLaFuncion) {
 
 TEST(PropagarAltura, RegistraEncolaYCompara) {
   const FuncionPcode f{"f", 0, 0, 10, 13};
-  std::vector<int64_t> alturas(3, -1);
+  std::vector<int32_t> alturas(3, -1);
   std::vector<uint32_t> cola;
   propagar_altura(f, alturas, cola, 12, 5);
   propagar_altura(f, alturas, cola, 10, 0);
   propagar_altura(f, alturas, cola, 12, 5);  // same height: not queued again
-  EXPECT_EQ(alturas, (std::vector<int64_t>{0, -1, 5}));
+  EXPECT_EQ(alturas, (std::vector<int32_t>{0, -1, 5}));
   EXPECT_EQ(cola, (std::vector<uint32_t>{12, 10}));
   EXPECT_RECHAZO(propagar_altura(f, alturas, cola, 12, 4), "alturas de pila incompatibles");
   EXPECT_RECHAZO(propagar_altura(f, alturas, cola, 13, 0), "flujo fuera de funcion");

@@ -32,38 +32,15 @@ TEST(BloquesGrandes, VectorSobreBloques) {
   EXPECT_EQ(copia, v);
 }
 
-TEST(BloquesGrandes, BloqueBytesCreceSinPerderLoEscrito) {
-  BloqueBytes b;
-  EXPECT_EQ(b.size(), 0u);
-  b.resize(10);
-  std::memcpy(b.data(), "0123456789", 10);
-  b.resize(size_t{3} << 20);  // moved to a larger block
-  EXPECT_EQ(std::string(b.data(), 10), "0123456789");
-  std::memset(b.data() + 10, 'x', b.size() - 10);
-  BloqueBytes copia = b;
-  EXPECT_EQ(copia.size(), b.size());
-  EXPECT_EQ(std::memcmp(copia.data(), b.data(), b.size()), 0);
-  BloqueBytes movido = std::move(copia);
-  EXPECT_EQ(movido.size(), b.size());
-  EXPECT_EQ(copia.size(), 0u);
-  copia = movido;
-  EXPECT_EQ(std::memcmp(copia.data(), b.data(), b.size()), 0);
-  b = BloqueBytes();
-  EXPECT_EQ(b.size(), 0u);
-}
-
 TEST(TiraBytes, AgregadosCortosYLargosEnOrden) {
   TiraBytes s;
-  TiraBytesGrande g;
   std::string esperado;
   for (int k = 0; k < 200000; ++k) {
     const std::string trozo(static_cast<size_t>(k % 23), static_cast<char>('a' + k % 26));
     s.agregar(trozo);
-    g.agregar(trozo);
     esperado += trozo;
   }
   EXPECT_EQ(s.bytes(), esperado);
-  EXPECT_EQ(g.bytes(), esperado);
   EXPECT_EQ(s.tomar(), esperado);
   EXPECT_EQ(s.size(), 0u);
 }

@@ -258,6 +258,53 @@ TEST_P(Buffer, EtiquetasDeInstruccionSonNombresComoLosDemas) {
   EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "ip:00").at("ip:00"), 3);
 }
 
+// A label named by number and by text is one label: the same definition,
+// the same duplicate, the same text in messages and maps.
+TEST_P(Buffer, NumerosYNombresSonLaMismaEtiqueta) {
+  BufferCodigo b = nuevo();
+  EXPECT_EQ(etiqueta_nombrada(b, "ip:7"), etiqueta_instruccion(7));
+  EXPECT_EQ(etiqueta_nombrada(b, "div:3:fin"), etiqueta_numerada(b, familia_fija("div:", ":fin"), 3));
+  EXPECT_EQ(etiqueta_nombrada(b, "long:12:fin"), etiqueta_numerada(b, "long:", 12, ":fin"));
+  EXPECT_NE(etiqueta_nombrada(b, "long:12:fin"), etiqueta_nombrada(b, "long:012:fin"));
+  EXPECT_EQ(texto_etiqueta(b, etiqueta_numerada(b, "tipo_heap:", 4, ":0")), "tipo_heap:4:0");
+  EXPECT_EQ(texto_etiqueta(b, etiqueta_instruccion(9)), "ip:9");
+
+  x64_rel32(b, de_hex("E9"), etiqueta_numerada(b, familia_fija("div:", ":fin"), 3));  // 0..5
+  x64_rel32(b, de_hex("E9"), "fn:5");                                                // 5..10
+  x64_rel32(b, de_hex("E9"), etiqueta_instruccion(7));                              // 10..15
+  x64_etiqueta(b, "div:3:fin");
+  x64_etiqueta(b, etiqueta_numerada(b, "ip:", 7));
+  EXPECT_EXIT(x64_etiqueta(b, etiqueta_numerada(b, "div:", 3, ":fin")), testing::ExitedWithCode(1),
+              fallo("etiqueta duplicada: div:3:fin"));
+  plantar_simbolo(b, "fn:5", -5);
+  EXPECT_EXIT(
+      {
+        x64_rel32(b, de_hex("E8"), etiqueta_numerada(b, familia_fija("suma:", ":cadena"), 9));
+        x64_ensamblar(b);
+      },
+      testing::ExitedWithCode(1), fallo("etiqueta ausente: suma:9:cadena"));
+  EXPECT_EQ(hex(x64_ensamblar(b)), "E9 0A 00 00 00 E9 F1 FF FF FF E9 00 00 00 00");
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "div:3:fin").at("div:3:fin"), 15);
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "fn:5").at("fn:5"), -5);
+}
+
+// Planted values beyond 32 bits on numbered labels are kept whole.
+TEST_P(Buffer, ValoresGrandesEnEtiquetasNumeradas) {
+  BufferCodigo b = nuevo();
+  plantar_simbolo(b, "ip:3", int64_t{1} << 40);
+  plantar_simbolo(b, "fn:2", INT32_MIN);
+  x64_rel32(b, de_hex("E9"), "fn:2");
+  EXPECT_EXIT(
+      {
+        x64_rel32(b, de_hex("E9"), "ip:3");
+        x64_ensamblar(b);
+      },
+      testing::ExitedWithCode(1), fallo("rel32 fuera de rango"));
+  plantar_simbolo(b, "fn:2", INT32_MIN + 5);
+  EXPECT_EQ(hex(x64_ensamblar(b)), "E9 00 00 00 80");
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "ip:3").at("ip:3"), int64_t{1} << 40);
+}
+
 TEST_P(Buffer, SimboloPlantadoSobreUnaEtiquetaYaReferida) {
   BufferCodigo b = nuevo();
   x64_rel32(b, de_hex("E9"), "x");
