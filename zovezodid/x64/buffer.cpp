@@ -32,21 +32,22 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
 void rellenar(BufferCodigo& buffer, const ListaParches::Referencia& r, std::optional<int64_t> destino) {
   if (!destino) fallar_backend("etiqueta ausente: " + texto_etiqueta(buffer, r.etiqueta));
   int64_t d = 0;
-  if (__builtin_sub_overflow(*destino, int64_t{r.fin_campo}, &d) || d < INT32_MIN || d > INT32_MAX) {
+  if (__builtin_sub_overflow(*destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX) {
     fallar_backend("rel32 fuera de rango");
   }
-  buffer.partes.escribir_le32(int64_t{r.fin_campo} - 4, d);
+  buffer.partes.escribir_le32(r.fin_campo - 4, d);
 }
 
 void rellenar_desde_registro(BufferCodigo& buffer) {
   const RegistroEtiquetas& registro = buffer.etiquetas.registro();
-  for (const ListaParches::Referencia& r : buffer.parches.referencias()) rellenar(buffer, r, registro.valor(r.etiqueta));
+  buffer.parches.recorrer(
+      [&](const ListaParches::Referencia& r) { rellenar(buffer, r, registro.valor(r.etiqueta)); });
 }
 
 // Once the maps were looked at, by the labels' texts.
 void rellenar_desde_mapas(BufferCodigo& buffer) {
   std::unordered_map<uint32_t, std::optional<int64_t>> vistos;
-  for (const ListaParches::Referencia& r : buffer.parches.referencias()) {
+  buffer.parches.recorrer([&](const ListaParches::Referencia& r) {
     auto [v, nuevo] = vistos.try_emplace(r.etiqueta.id, std::nullopt);
     if (nuevo) {
       const std::string nombre = texto_etiqueta(buffer, r.etiqueta);
@@ -55,7 +56,7 @@ void rellenar_desde_mapas(BufferCodigo& buffer) {
       v->second = hallado == mapa.end() ? std::nullopt : std::optional<int64_t>(hallado->second);
     }
     rellenar(buffer, r, v->second);
-  }
+  });
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 namespace zovezodid {
 
 const std::vector<ParcheRel32>& ListaParches::registros() const {
-  while (registros_.size() < referencias_.size()) {
-    const Referencia& r = referencias_[registros_.size()];
-    registros_.push_back(ParcheRel32{r.indice_parte, r.fin_campo, registro_->texto(r.etiqueta)});
+  if (registros_.size() < cuenta_) {
+    size_t k = 0;
+    recorrer([&](const Referencia& r) {
+      if (k++ >= registros_.size()) registros_.push_back(ParcheRel32{r.indice_parte, r.fin_campo, registro_->texto(r.etiqueta)});
+    });
   }
   return registros_;
 }

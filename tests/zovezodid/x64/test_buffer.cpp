@@ -288,6 +288,25 @@ TEST_P(Buffer, NumerosYNombresSonLaMismaEtiqueta) {
   EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "fn:5").at("fn:5"), -5);
 }
 
+// Fixups far apart (more than 16 bits of bytes or parts between them) keep
+// their field ends and parts exactly.
+TEST_P(Buffer, ParchesLejanos) {
+  BufferCodigo b = nuevo();
+  x64_rel32(b, de_hex("E9"), "fin");
+  x64_emitir(b, std::string(70000, '\x90'));
+  for (int i = 0; i < 70000; ++i) x64_emitir(b, de_hex("90"));
+  x64_rel32(b, de_hex("E8"), "fin");
+  x64_etiqueta(b, "fin");
+  ASSERT_EQ(b.parches.size(), 2u);
+  EXPECT_EQ(b.parches[0].fin_campo, 5);
+  EXPECT_EQ(b.parches[0].indice_parte, 1u);
+  EXPECT_EQ(b.parches[1].fin_campo, 5 + 70000 + 70000 + 5);
+  EXPECT_EQ(b.parches[1].indice_parte, 2u + 1 + 70000 + 1);
+  const std::string codigo = x64_ensamblar(b);
+  EXPECT_EQ(hex(codigo.substr(0, 5)), "E9 " + hex(bytes_le32(140005)));
+  EXPECT_EQ(hex(codigo.substr(codigo.size() - 5)), "E8 00 00 00 00");
+}
+
 // Planted values beyond 32 bits on numbered labels are kept whole.
 TEST_P(Buffer, ValoresGrandesEnEtiquetasNumeradas) {
   BufferCodigo b = nuevo();
