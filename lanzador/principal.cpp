@@ -1,8 +1,6 @@
 #include "lanzador/principal.h"
 
-#include <signal.h>
 
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +12,7 @@
 #include "servicios/codigos.h"
 #include "servicios/configuracion.h"
 #include "servicios/consola.h"
-#include "servicios/fatal.h"
+#include "servicios/inicio_programa.h"
 #include "servicios/plataforma.h"
 #include "servicios/rutas.h"
 #include "servicios/sistema_operativo.h"
@@ -33,25 +31,8 @@ ValorTexto vista(const std::optional<std::string>& valor) {
   return std::string_view(*valor);
 }
 
-// The launcher's own writes (the help, the version, the failure line) are
-// its last acts, so a pipe without a reader or a file beyond the size limit
-// may fail them like any other failed write, with status 1, instead of ending
-// the process by signal. No child starts afterwards to inherit the ignored
-// signals.
-void sin_senales_de_escritura() {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
-}
-
 // The help or the version text on standard output.
-void imprimir(std::string_view texto) {
-  sin_senales_de_escritura();
-  servicios::xh_print(texto);
-}
-
-// An exhausted heap ends the launcher as a broken contract does: status 1,
-// nothing written.
-[[noreturn]] void sin_memoria() { servicios::fatal(); }
+void imprimir(std::string_view texto) { servicios::xh_print(texto); }
 
 [[noreturn]] void fallar_configuracion(std::string_view mensaje) {
   fallar_cli("configuracion", servicios::kEntradaInvalida, mensaje);
@@ -72,12 +53,11 @@ void fallar_cli(std::string_view etapa, int64_t codigo, std::string_view mensaje
   std::string linea = "CLI nativo candidato: ";
   linea.append(etapa).append(" codigo=").append(std::to_string(codigo));
   linea.append(" ").append(mensaje);
-  sin_senales_de_escritura();
   servicios::wsys_fail(linea);
 }
 
 void principal_lanzador(int argc, const char* const* argv) {
-  std::set_new_handler(sin_memoria);
+  servicios::iniciar_programa();
   const std::vector<std::string> argumentos = servicios::wsys_args(argc, argv);
   const std::string plataforma = servicios::plataforma_actual();
   if (plataforma.empty())

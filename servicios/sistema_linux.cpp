@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -350,7 +351,20 @@ int64_t SistemaLinux::hacer_w17b_iniciar17(std::string_view programa,
     for (int pos = 0; pos < 3 && r == 0; ++pos)
       r = ::posix_spawn_file_actions_adddup2(&acciones, copias[pos], pos);
     if (r == 0) r = ::posix_spawn_file_actions_addclosefrom_np(&acciones, 3);
-    if (r == 0) r = ::posix_spawn(&pid, ruta.c_str(), &acciones, nullptr, argv.data(), environ);
+    // The child starts with the signals this process ignores for its own
+    // writes back in their default disposition, as a shell would start it.
+    posix_spawnattr_t atributos;
+    const bool con_atributos = r == 0 && (r = ::posix_spawnattr_init(&atributos)) == 0;
+    if (r == 0) {
+      sigset_t por_defecto;
+      sigemptyset(&por_defecto);
+      sigaddset(&por_defecto, SIGPIPE);
+      sigaddset(&por_defecto, SIGXFSZ);
+      r = ::posix_spawnattr_setsigdefault(&atributos, &por_defecto);
+    }
+    if (r == 0) r = ::posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGDEF);
+    if (r == 0) r = ::posix_spawn(&pid, ruta.c_str(), &acciones, &atributos, argv.data(), environ);
+    if (con_atributos) ::posix_spawnattr_destroy(&atributos);
     ::posix_spawn_file_actions_destroy(&acciones);
     if (r != 0) codigo = -static_cast<int64_t>(r);
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -106,6 +107,10 @@ std::string leer_archivo(const std::string& ruta) {
 
 void principal_zovezodid(int argc, char** argv) {
   std::set_new_handler(sin_memoria);
+  // A write to a pipe nobody reads or past the file-size limit fails like any
+  // other write (status 1) instead of ending the process by a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   // argv[0] names the program and is not an argument.
   std::vector<std::string> argumentos;
   if (argc > 1) argumentos.assign(argv + 1, argv + argc);

@@ -8,6 +8,7 @@
 //   error T     writes T to standard error
 //   entorno V   writes the value of the environment variable V, or "(nada)"
 //   cwd         writes the current directory
+//   senales     writes "ignorada" or "defecto" for SIGPIPE, then SIGXFSZ
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -61,6 +62,14 @@ int main(int argc, char** argv) {
   } else if (modo == "entorno" && argc > 2) {
     const char* v = std::getenv(argv[2]);
     escribir(1, v ? v : "(nada)");
+  } else if (modo == "senales") {
+    std::string s;
+    for (int senal : {SIGPIPE, SIGXFSZ}) {
+      struct sigaction actual {};
+      if (sigaction(senal, nullptr, &actual) != 0) return 96;
+      s += actual.sa_handler == SIG_IGN ? "ignorada\n" : "defecto\n";
+    }
+    escribir(1, s);
   } else if (modo == "cwd") {
     char buf[8192];
     if (getcwd(buf, sizeof buf) == nullptr) return 94;

@@ -81,6 +81,20 @@ TEST_F(Procesos, UnHijoTerminadoPorUnaSenalNoSaleConCero) {
     EXPECT_EQ(correr({"senal", std::to_string(s)}).first, 128 + s) << s;
 }
 
+// A program of the tool chain ignores both signals for its own writes; its
+// children start with them in their default disposition.
+TEST_F(Procesos, ElHijoNoHeredaLasSenalesIgnoradas) {
+  struct sigaction ignorar {}, antes_pipe {}, antes_xfsz {};
+  ignorar.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGPIPE, &ignorar, &antes_pipe), 0);
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignorar, &antes_xfsz), 0);
+  auto [estado, salida] = correr({"senales"});
+  ::sigaction(SIGPIPE, &antes_pipe, nullptr);
+  ::sigaction(SIGXFSZ, &antes_xfsz, nullptr);
+  EXPECT_EQ(estado, 0);
+  EXPECT_EQ(salida, "defecto\ndefecto\n");
+}
+
 TEST_F(Procesos, ElHijoSoloTieneSusTresDescriptores) {
   for (int i = 0; i < 4; ++i) so_.w15b_abrir(dir_ / "salida-previa", i == 0 ? 4 : 0);
   int sin_cierre = ::open(dir_.ruta().c_str(), O_RDONLY);  // inheritable by default

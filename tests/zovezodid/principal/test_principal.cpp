@@ -173,6 +173,26 @@ std::string ruta_de_largo(const std::string& dir, const std::string& nombre, siz
   return r + nombre;
 }
 
+// A failure line into a pipe without a reader, or an output past the
+// file-size limit, still ends with status 1, never by a signal; the limit
+// leaves no file behind.
+TEST_F(Principal, EscriturasQueFallanTerminanConEstadoUno) {
+  OpcionesProceso sin_lector;
+  sin_lector.error_sin_lector = true;
+  ResultadoProceso r = ejecutar({ZOVEZODID}, sin_lector);
+  EXPECT_EQ(r.senal, 0);
+  EXPECT_EQ(r.estado, 1);
+
+  escribir_archivo(entrada, modulo_valido());
+  OpcionesProceso limitado;
+  limitado.limite_archivo = 4096;
+  r = ejecutar({ZOVEZODID, entrada, salida}, limitado);
+  EXPECT_EQ(r.senal, 0);
+  EXPECT_EQ(r.estado, 1);
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(dir.nombres(), (std::vector<std::string>{"m.zpc"}));
+}
+
 TEST_F(Principal, LargoDeRuta) {
   escribir_archivo(entrada, modulo_valido());
   const std::string r4095 = ruta_de_largo(dir.ruta(), "m.zpc", 4095);
