@@ -27,7 +27,8 @@ void escribir_linea(int64_t descriptor, std::string_view inicio, std::string_vie
 void xh_print(std::string_view texto) { escribir_linea(kSalidaEstandar, "", texto); }
 
 void wsys_fail(std::string_view mensaje) {
-  escribir_linea(kErrorEstandar, "Quivrena: error de ejecucion: ", mensaje);
+  // The message ends at its first 0 byte.
+  escribir_linea(kErrorEstandar, "Quivrena: error de ejecucion: ", mensaje.substr(0, mensaje.find('\0')));
   fatal();
 }
 

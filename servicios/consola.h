@@ -12,8 +12,9 @@ namespace servicios {
 // failed or short write ends the process through fatal().
 void xh_print(std::string_view texto);
 
-// Writes "Quivrena: error de ejecucion: ", the message and one line feed to
-// standard error, then ends the process with status 1.
+// Writes "Quivrena: error de ejecucion: ", the message up to its first 0
+// byte and one line feed to standard error, then ends the process with
+// status 1.
 [[noreturn]] void wsys_fail(std::string_view mensaje);
 
 }  // namespace servicios

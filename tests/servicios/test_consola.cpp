@@ -12,6 +12,8 @@ TEST(Consola, FalloLineaCompletaYEstado1) {
   EXPECT_EXIT(wsys_fail("Uso: x"), testing::ExitedWithCode(1),
               "^Quivrena: error de ejecucion: Uso: x\n$");
   EXPECT_EXIT(wsys_fail(""), testing::ExitedWithCode(1), "^Quivrena: error de ejecucion: \n$");
+  EXPECT_EXIT(wsys_fail(std::string_view("antes\0despues", 13)), testing::ExitedWithCode(1),
+              "^Quivrena: error de ejecucion: antes\n$");
 }
 
 TEST(Consola, PrintEscribeLaLineaEnLaSalidaEstandar) {
