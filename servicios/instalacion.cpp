@@ -62,6 +62,10 @@ ResultadoInstalacion verificar_instalacion(ValorTexto raiz) {
   ResultadoInstalacion servicios = verificar_servicios(raiz);
   if (!servicios.ok) return servicios;
   RaizDePlataforma r = raiz_de_plataforma(hechos_sistema(), raiz);
+  // The facts read again must still name a platform and admit the root; a
+  // relative publisher path must never be checked.
+  if (r.plataforma.empty()) return resultado_instalacion("plataforma", kPlataformaNoSoportada, "");
+  if (r.raiz.empty()) return resultado_instalacion("entrada", kEntradaInvalida, "");
   const std::string nombre = nombre_publicador(r.plataforma);
   const std::string p = r.raiz + std::string(kDirectorioPublicadores) + r.plataforma + "/" + nombre;
   int64_t codigo = comprobar_publicador(p, r.plataforma);

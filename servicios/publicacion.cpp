@@ -28,7 +28,7 @@ int64_t copia_verificada(const std::string& origen, const std::string& r, std::s
   if (copia.codigo != 0) return copia.codigo;
   auto digesto = sha256_archivo(destino);
   if (!digesto.ok()) return digesto.codigo;
-  if (digesto.valor != huella) return kDigestDistinto;
+  if (!coincide_digesto(digesto.valor, huella)) return kDigestDistinto;
   if (modo != 0 && !windows) return sistema_activo().w110n_permisos_ruta(destino, modo);
   return 0;
 }

@@ -136,6 +136,10 @@ TEST_F(Instalacion, FallosAlLeerElPublicador) {
   SistemaEnUso en_uso(so);
   so.fallar(Operacion::w15b_abrir, -5, 5);  // after the four tools
   esperar(verificar_instalacion(raiz_), "publicador", -5, "publicador.elf");
+  so.fallar_desde(Operacion::w16d_sistema, -1, 3);  // the facts read again, after the tools
+  esperar(verificar_instalacion(raiz_), "plataforma", -50, "");
+  EXPECT_EQ(so.llamadas(Operacion::w15b_abrir), 9);  // the four tools again, no publisher
+  so.quitar_fallos();
   so.fallar(Operacion::w14b_estado, -5, 2);  // after the publishable check
   esperar(verificar_instalacion(raiz_), "permisos", -13, "publicador.elf");
 }
