@@ -54,6 +54,8 @@ TEST(DriverEtapas, OrdenDeLosRechazos) {
   const std::string opcode_antes = "funcion f 0 129\n PUSH_NULO\n RET\n" + programa("", " NEW_ARRAY 0\n POP\n");
   const std::vector<Rechazo> casos = {
       {"etapa1", 1, nada, v1},         {"etapa2", 1, nada, v2},          {"etapa3", 1, nada, ""},
+      {"etapa1", -1, nada, v1},        {"etapa2", -1, nada, v2},         {"etapa3", -1, nada, ""},
+      {"etapa4", -1, nada, ""},        {"etapa5d", -1, nada, ""},
       {"etapa3", 2, excesivo, v3},     {"etapa4", 2, nada, ""},          {"etapa4", 3, nada, v4},
       {"etapa5a", 3, excesivo, v5},    {"etapa5b", 3, nada, v5},         {"etapa5c", 3, nada, v5},
       {"etapa5d", 3, nada, v5},        {"etapa1", 0, largo, ""},         {"etapa5d", 0, largo, ""},
