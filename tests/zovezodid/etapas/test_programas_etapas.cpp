@@ -84,25 +84,49 @@ TEST(ProgramasEtapas, Mapas) {
 }
 
 // 200000 arreglos of 8 slots, about 38 MB, against a 16 MiB heap, while one
-// arreglo that grows every thousandth turn stays alive in a local.
-TEST(ProgramasEtapas, ColectorConEstructuraViva) {
-  const std::string t = programa(
-      "entero 0\nentero 200000\nentero 1000\nentero 1\nentero 199\n",
-      " NEW_ARRAY 0\n STORE_LOCAL 0\n POP\n PUSH_CONST 0\n STORE_LOCAL 1\n POP\n"
+// arreglo that grows every thousandth turn stays alive in a local, or in a
+// global (whose slot lies below base_pila, so the collector scans it).
+std::string colector_con_vivo(const std::string& vivo) {
+  return programa(
+      "global g\nentero 0\nentero 200000\nentero 1000\nentero 1\nentero 199\n",
+      " NEW_ARRAY 0\n STORE_" + vivo + "\n POP\n PUSH_CONST 0\n STORE_LOCAL 1\n POP\n"
       "@bucle:\n LOAD_LOCAL 1\n PUSH_CONST 1\n LT\n JMP_FALSO @fin\n"
       " PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n NEW_ARRAY 8\n POP\n"
       " LOAD_LOCAL 1\n PUSH_CONST 2\n MOD\n PUSH_CONST 0\n EQ\n JMP_FALSO @sigue\n"
-      " LOAD_LOCAL 0\n LOAD_LOCAL 1\n CALL_NATIVE 2 2\n POP\n"
+      " LOAD_" + vivo + "\n LOAD_LOCAL 1\n CALL_NATIVE 2 2\n POP\n"
       "@sigue:\n LOAD_LOCAL 1\n PUSH_CONST 3\n ADD\n STORE_LOCAL 1\n POP\n JMP @bucle\n"
-      "@fin:\n LOAD_LOCAL 0\n CALL_NATIVE 1 1\n CALL_NATIVE 0 1\n POP\n"
-      " LOAD_LOCAL 0\n PUSH_CONST 4\n INDEX\n CALL_NATIVE 0 1\n POP\n",
+      "@fin:\n LOAD_" + vivo + "\n CALL_NATIVE 1 1\n CALL_NATIVE 0 1\n POP\n"
+      " LOAD_" + vivo + "\n PUSH_CONST 4\n INDEX\n CALL_NATIVE 0 1\n POP\n",
       2);
+}
+
+TEST(ProgramasEtapas, ColectorConEstructuraViva) {
+  const std::string local = colector_con_vivo("LOCAL 0"), global = colector_con_vivo("GLOBAL 0");
   for (const char* e : {"etapa3", "etapa4", "etapa5b"}) {
     SCOPED_TRACE(e);
-    esperar(correr(e, t), "200\n199000\n");
+    esperar(correr(e, local), "200\n199000\n");
+  }
+  for (const char* e : {"etapa3", "etapa5d"}) {
+    SCOPED_TRACE(std::string(e) + " global");
+    esperar(correr(e, global), "200\n199000\n");
   }
   // Stage 2 never frees: its 16 MiB run out.
-  esperar(correr("etapa2", t), "", 1);
+  esperar(correr("etapa2", local), "", 1);
+}
+
+// At most 128 active calls: fn:0 and 127 nested calls run, one more is fatal.
+TEST(ProgramasEtapas, CientoVeintiochoLlamadasActivas) {
+  const auto recursion = [](int n) {
+    return programa("entero 0\nentero 1\nentero " + std::to_string(n) +
+                        "\nfuncion baja 1 1\n LOAD_LOCAL 0\n PUSH_CONST 0\n EQ\n JMP_FALSO @sigue\n PUSH_CONST 0\n RET\n"
+                        "@sigue:\n LOAD_LOCAL 0\n PUSH_CONST 1\n SUB\n CALL baja 1\n RET\n",
+                    std::string(" PUSH_CONST 2\n CALL baja 1\n") + kImprimir);
+  };
+  for (const char* e : {"etapa1", "etapa2", "etapa3", "etapa5d"}) {
+    SCOPED_TRACE(e);
+    esperar(correr(e, recursion(126)), "0\n");
+    esperar(correr(e, recursion(127)), "", 1);
+  }
 }
 
 std::string g17(double x) {
