@@ -196,6 +196,12 @@ TEST(ProgramasEtapas, ArgumentosYLineaDeFallo) {
     esperar(correr(e, t, 0, {"uno", "dos tres", "ñ"}), "[uno, dos tres, ñ]\n", 1,
             "Quivrena: error de ejecucion: fallo propio\n");
   }
+  // With the text-to-real module linked, the module's own native 14 still
+  // writes its line (the linked ones jump to fatal).
+  const std::string con_enlace =
+      programa("cadena \"2.5\"\ncadena \"propio\"\n", std::string(" PUSH_CONST 0\n CALL_NATIVE 20 1\n") + kImprimir +
+                                                          " PUSH_CONST 1\n CALL_NATIVE 14 1\n POP\n");
+  esperar(correr("etapa5c", con_enlace, 2), "2.5\n", 1, "Quivrena: error de ejecucion: propio\n");
 }
 
 TEST(ProgramasEtapas, LineaDeEntradaYRutaCanonica) {
