@@ -44,6 +44,22 @@ TEST(ProgramasEtapas, ImprimeEnteroCadenaYSumaEnCadaEtapa) {
 }
 
 
+// The inline type-name native of each stage, as far as its values go.
+TEST(ProgramasEtapas, NombresDeTipo) {
+  const std::string antes = "entero 5\ncadena \"c\"\nreal 1.5\n";
+  const auto nombre = [](const std::string& valor) { return valor + " CALL_NATIVE 4 1\n" + kImprimir; };
+  const std::string escalares =
+      nombre(" PUSH_NULO\n") + nombre(" PUSH_FALSO\n") + nombre(" PUSH_CONST 0\n") + nombre(" PUSH_CONST 1\n");
+  const std::string arreglo = nombre(" NEW_ARRAY 0\n"), mapa = nombre(" CALL_NATIVE 16 0\n");
+  const std::string esperado = "nulo\nbooleano\nentero\ncadena\n";
+  esperar(correr("etapa1", programa("entero 5\ncadena \"c\"\n", escalares)), esperado);
+  esperar(correr("etapa2", programa("entero 5\ncadena \"c\"\n", escalares + arreglo)), esperado + "arreglo\n");
+  esperar(correr("etapa3", programa("entero 5\ncadena \"c\"\n", escalares + arreglo + mapa)),
+          esperado + "arreglo\nmapa\n");
+  esperar(correr("etapa4", programa(antes, escalares + arreglo + mapa + nombre(" PUSH_CONST 2\n")), 2),
+          esperado + "arreglo\nmapa\nreal\n");
+}
+
 // Integer faults end the program through fatal: status 1, nothing written.
 TEST(ProgramasEtapas, AritmeticaYSusFallos) {
   const std::string pre = "entero 9223372036854775807\nentero 2\nentero 0\ncadena \"a\"\n";
