@@ -11,7 +11,8 @@ constexpr int kTipoReal = 5;
 }  // namespace
 
 std::string generar_etapa(const EtapaDriver& e, ModuloPcode& modulo) {
-  if (e.version_maxima >= 0 && modulo.version_menor > e.version_maxima) fallar_backend(e.mensaje_version);
+  if (e.version_maxima >= 0 && (modulo.version_menor < e.version_minima || modulo.version_menor > e.version_maxima))
+    fallar_backend(e.mensaje_version);
 
   EnlaceRealbits enlace{-1, modulo.num_instrucciones};
   if (e.enlaza_realbits) enlace = enlazar_realbits(modulo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,10 @@ using EmisorRuntime = void (*)(BufferCodigo& buffer);
 
 struct EtapaDriver {
   std::string nombre;  // "etapa1" ... "etapa5d"
-  // Step 1: a version_menor above version_maxima fails with mensaje_version;
-  // a negative version_maxima checks nothing.
+  // Step 1: a version_menor outside version_minima to version_maxima fails
+  // with mensaje_version; a negative version_maxima checks nothing.
   int64_t version_maxima;
+  int64_t version_minima = std::numeric_limits<int64_t>::min();
   std::string mensaje_version;
   bool enlaza_realbits;  // step 2
   // Step 3: "limite de instrucciones o globales".

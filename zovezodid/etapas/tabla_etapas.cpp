@@ -89,6 +89,7 @@ std::vector<EtapaDriver> construir_tabla() {
   return {
       {.nombre = "etapa1",
        .version_maxima = 0,
+       .version_minima = 0,
        .mensaje_version = "Windows etapa1 requiere p-code 1.0",
        .enlaza_realbits = false,
        .maximo_instrucciones = kInstrucciones,
@@ -103,6 +104,7 @@ std::vector<EtapaDriver> construir_tabla() {
        .imagen = imagen_windows_etapa1},
       {.nombre = "etapa2",
        .version_maxima = 0,
+       .version_minima = 0,
        .mensaje_version = "Windows etapa2 requiere p-code 1.0",
        .enlaza_realbits = false,
        .maximo_instrucciones = kInstrucciones,

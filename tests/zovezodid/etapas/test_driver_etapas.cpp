@@ -54,6 +54,8 @@ TEST(DriverEtapas, OrdenDeLosRechazos) {
   const std::string opcode_antes = "funcion f 0 129\n PUSH_NULO\n RET\n" + programa("", " NEW_ARRAY 0\n POP\n");
   const std::vector<Rechazo> casos = {
       {"etapa1", 1, nada, v1},         {"etapa2", 1, nada, v2},          {"etapa3", 1, nada, ""},
+      {"etapa1", -1, nada, v1},        {"etapa2", -1, nada, v2},         {"etapa3", -1, nada, ""},
+      {"etapa4", -1, nada, ""},        {"etapa5d", -1, nada, ""},
       {"etapa3", 2, excesivo, v3},     {"etapa4", 2, nada, ""},          {"etapa4", 3, nada, v4},
       {"etapa5a", 3, excesivo, v5},    {"etapa5b", 3, nada, v5},         {"etapa5c", 3, nada, v5},
       {"etapa5d", 3, nada, v5},        {"etapa1", 0, largo, ""},         {"etapa5d", 0, largo, ""},
@@ -157,39 +159,54 @@ TEST(DriverEtapas, EnlaceDeTextoAReal) {
 }
 
 // The rip-relative targets that objdump resolves: every indirect call lands
-// on an import slot of the stage's builder, and the start-ups reach the
-// arena.
+// on an import slot of the stage's builder, every target outside .text is one
+// of the stage's slots or arena places, and each of them is reached.
 TEST(DriverEtapas, SimbolosFijosSegunObjdump) {
+  constexpr uint64_t kBase = 0x140000000;
+  const std::set<uint64_t> arena2 = {kBase + 0x42000, kBase + 0x1042000};  // arena_inicio, arena_fin
+  const std::set<uint64_t> arena3 = {kBase + 0x42040, kBase + 0x1042000};  // gc_meta = arena_inicio, arena_fin
   const struct {
     std::string etapa;
-    uint64_t primer_slot, ultimo_slot;
-    std::string primera;        // the first instruction (after the MXCSR set-up)
-    uint64_t destino_primera;   // its rip-relative target
+    uint64_t primer_slot;      // RVA of iat_get
+    int slots;                 // KERNEL32.dll slots
+    uint64_t argv;             // RVA of iat_argv, 0: none
+    std::set<uint64_t> arena;  // path_scratch is arena_fin
+    std::string primera;       // the first instruction (after the MXCSR set-up)
+    uint64_t destino_primera;  // its rip-relative target
   } casos[] = {
-      {"etapa1", 0x141060, 0x141070, "lea    -0x80000(%rsp),%r14", 0},
-      {"etapa2", 0x141060, 0x141070, "lea", 0x140042000},
-      {"etapa3", 0x141060, 0x141070, "lea", 0x140042040},
-      {"etapa4", 0x141060, 0x141070, "lea", 0x140042040},
-      {"etapa5a", 0x141060, 0x141070, "lea", 0x140042040},
-      {"etapa5b", 0x141090, 0x1410D0, "lea", 0x140042040},
-      {"etapa5c", 0x1410B0, 0x141130, "lea", 0x140042040},
-      {"etapa5d", 0x1410D0, 0x141170, "lea", 0x140042040},
+      {"etapa1", 0x41060, 3, 0, {}, "lea    -0x80000(%rsp),%r14", 0},
+      {"etapa2", 0x41060, 3, 0, arena2, "lea", kBase + 0x42000},
+      {"etapa3", 0x41060, 3, 0, arena3, "lea", kBase + 0x42040},
+      {"etapa4", 0x41060, 3, 0, arena3, "lea", kBase + 0x42040},
+      {"etapa5a", 0x41060, 3, 0, arena3, "lea", kBase + 0x42040},
+      {"etapa5b", 0x41090, 9, 0, arena3, "lea", kBase + 0x42040},
+      {"etapa5c", 0x410B0, 12, 0x41130, arena3, "lea", kBase + 0x42040},
+      {"etapa5d", 0x410D0, 16, 0x41170, arena3, "lea", kBase + 0x42040},
   };
   const std::regex llamada(R"(call\s+\*0x[0-9a-f]+\(%rip\)\s+# (0x[0-9a-f]+))");
   const std::regex destino(R"(# (0x[0-9a-f]+))");
   for (const auto& c : casos) {
     SCOPED_TRACE(c.etapa);
+    std::set<uint64_t> slots_esperados;
+    for (int i = 0; i < c.slots; ++i) slots_esperados.insert(kBase + c.primer_slot + 8 * i);
+    if (c.argv != 0) slots_esperados.insert(kBase + c.argv);
+    std::set<uint64_t> fuera_esperados = slots_esperados;
+    fuera_esperados.insert(c.arena.begin(), c.arena.end());
     DirectorioTemporal dir;
     const std::string exe =
         dir.escribir("p.exe", imagen_etapa(c.etapa, programa("cadena \"x\"\n", " PUSH_CONST 0\n CALL_NATIVE 0 1\n POP\n")));
     std::istringstream in(prueba_pe::salida_de("objdump -d --no-show-raw-insn '" + exe + "'"));
     std::string linea;
-    std::set<uint64_t> slots;
+    std::set<uint64_t> llamadas, fuera;
     std::string primera;
     bool en_codigo = false;
     while (std::getline(in, linea)) {
       if (linea.find(":\t") == std::string::npos) continue;
       const std::string instr = linea.substr(linea.find(":\t") + 2);
+      std::smatch m;
+      if (std::regex_search(instr, m, destino) && std::stoull(m[1], nullptr, 16) >= kBase + 0x41000)
+        fuera.insert(std::stoull(m[1], nullptr, 16));
+      if (std::regex_search(instr, m, llamada)) llamadas.insert(std::stoull(m[1], nullptr, 16));
       if (instr.find("ldmxcsr") != std::string::npos || instr.find("push   $0x1f80") != std::string::npos ||
           (instr.find("add    $0x8,%rsp") != std::string::npos && primera.empty())) {
         continue;
@@ -198,20 +215,14 @@ TEST(DriverEtapas, SimbolosFijosSegunObjdump) {
         en_codigo = true;
         primera = instr;
         if (c.destino_primera != 0) {
-          std::smatch m;
           ASSERT_TRUE(std::regex_search(instr, m, destino)) << instr;
           EXPECT_EQ(std::stoull(m[1], nullptr, 16), c.destino_primera) << instr;
         }
       }
-      std::smatch m;
-      if (std::regex_search(instr, m, llamada)) slots.insert(std::stoull(m[1], nullptr, 16) - 0x140000000 + 0x100000);
     }
     EXPECT_EQ(primera.substr(0, c.primera.size()), c.primera);
-    ASSERT_FALSE(slots.empty());
-    EXPECT_EQ(*slots.begin(), c.primer_slot);
-    EXPECT_LE(*slots.rbegin(), c.ultimo_slot);
-    for (uint64_t s : slots) EXPECT_EQ((s - c.primer_slot) % 8, 0u);
-    EXPECT_TRUE(slots.count(c.primer_slot + 8) && slots.count(c.primer_slot + 16));  // WriteFile, ExitProcess
+    EXPECT_EQ(llamadas, slots_esperados);
+    EXPECT_EQ(fuera, fuera_esperados);
   }
 }
 

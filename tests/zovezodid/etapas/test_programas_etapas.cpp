@@ -44,6 +44,22 @@ TEST(ProgramasEtapas, ImprimeEnteroCadenaYSumaEnCadaEtapa) {
 }
 
 
+// The inline type-name native of each stage, as far as its values go.
+TEST(ProgramasEtapas, NombresDeTipo) {
+  const std::string antes = "entero 5\ncadena \"c\"\nreal 1.5\n";
+  const auto nombre = [](const std::string& valor) { return valor + " CALL_NATIVE 4 1\n" + kImprimir; };
+  const std::string escalares =
+      nombre(" PUSH_NULO\n") + nombre(" PUSH_FALSO\n") + nombre(" PUSH_CONST 0\n") + nombre(" PUSH_CONST 1\n");
+  const std::string arreglo = nombre(" NEW_ARRAY 0\n"), mapa = nombre(" CALL_NATIVE 16 0\n");
+  const std::string esperado = "nulo\nbooleano\nentero\ncadena\n";
+  esperar(correr("etapa1", programa("entero 5\ncadena \"c\"\n", escalares)), esperado);
+  esperar(correr("etapa2", programa("entero 5\ncadena \"c\"\n", escalares + arreglo)), esperado + "arreglo\n");
+  esperar(correr("etapa3", programa("entero 5\ncadena \"c\"\n", escalares + arreglo + mapa)),
+          esperado + "arreglo\nmapa\n");
+  esperar(correr("etapa4", programa(antes, escalares + arreglo + mapa + nombre(" PUSH_CONST 2\n")), 2),
+          esperado + "arreglo\nmapa\nreal\n");
+}
+
 // Integer faults end the program through fatal: status 1, nothing written.
 TEST(ProgramasEtapas, AritmeticaYSusFallos) {
   const std::string pre = "entero 9223372036854775807\nentero 2\nentero 0\ncadena \"a\"\n";
@@ -84,25 +100,49 @@ TEST(ProgramasEtapas, Mapas) {
 }
 
 // 200000 arreglos of 8 slots, about 38 MB, against a 16 MiB heap, while one
-// arreglo that grows every thousandth turn stays alive in a local.
-TEST(ProgramasEtapas, ColectorConEstructuraViva) {
-  const std::string t = programa(
-      "entero 0\nentero 200000\nentero 1000\nentero 1\nentero 199\n",
-      " NEW_ARRAY 0\n STORE_LOCAL 0\n POP\n PUSH_CONST 0\n STORE_LOCAL 1\n POP\n"
+// arreglo that grows every thousandth turn stays alive in a local, or in a
+// global (whose slot lies below base_pila, so the collector scans it).
+std::string colector_con_vivo(const std::string& vivo) {
+  return programa(
+      "global g\nentero 0\nentero 200000\nentero 1000\nentero 1\nentero 199\n",
+      " NEW_ARRAY 0\n STORE_" + vivo + "\n POP\n PUSH_CONST 0\n STORE_LOCAL 1\n POP\n"
       "@bucle:\n LOAD_LOCAL 1\n PUSH_CONST 1\n LT\n JMP_FALSO @fin\n"
       " PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n PUSH_NULO\n NEW_ARRAY 8\n POP\n"
       " LOAD_LOCAL 1\n PUSH_CONST 2\n MOD\n PUSH_CONST 0\n EQ\n JMP_FALSO @sigue\n"
-      " LOAD_LOCAL 0\n LOAD_LOCAL 1\n CALL_NATIVE 2 2\n POP\n"
+      " LOAD_" + vivo + "\n LOAD_LOCAL 1\n CALL_NATIVE 2 2\n POP\n"
       "@sigue:\n LOAD_LOCAL 1\n PUSH_CONST 3\n ADD\n STORE_LOCAL 1\n POP\n JMP @bucle\n"
-      "@fin:\n LOAD_LOCAL 0\n CALL_NATIVE 1 1\n CALL_NATIVE 0 1\n POP\n"
-      " LOAD_LOCAL 0\n PUSH_CONST 4\n INDEX\n CALL_NATIVE 0 1\n POP\n",
+      "@fin:\n LOAD_" + vivo + "\n CALL_NATIVE 1 1\n CALL_NATIVE 0 1\n POP\n"
+      " LOAD_" + vivo + "\n PUSH_CONST 4\n INDEX\n CALL_NATIVE 0 1\n POP\n",
       2);
+}
+
+TEST(ProgramasEtapas, ColectorConEstructuraViva) {
+  const std::string local = colector_con_vivo("LOCAL 0"), global = colector_con_vivo("GLOBAL 0");
   for (const char* e : {"etapa3", "etapa4", "etapa5b"}) {
     SCOPED_TRACE(e);
-    esperar(correr(e, t), "200\n199000\n");
+    esperar(correr(e, local), "200\n199000\n");
+  }
+  for (const char* e : {"etapa3", "etapa5d"}) {
+    SCOPED_TRACE(std::string(e) + " global");
+    esperar(correr(e, global), "200\n199000\n");
   }
   // Stage 2 never frees: its 16 MiB run out.
-  esperar(correr("etapa2", t), "", 1);
+  esperar(correr("etapa2", local), "", 1);
+}
+
+// At most 128 active calls: fn:0 and 127 nested calls run, one more is fatal.
+TEST(ProgramasEtapas, CientoVeintiochoLlamadasActivas) {
+  const auto recursion = [](int n) {
+    return programa("entero 0\nentero 1\nentero " + std::to_string(n) +
+                        "\nfuncion baja 1 1\n LOAD_LOCAL 0\n PUSH_CONST 0\n EQ\n JMP_FALSO @sigue\n PUSH_CONST 0\n RET\n"
+                        "@sigue:\n LOAD_LOCAL 0\n PUSH_CONST 1\n SUB\n CALL baja 1\n RET\n",
+                    std::string(" PUSH_CONST 2\n CALL baja 1\n") + kImprimir);
+  };
+  for (const char* e : {"etapa1", "etapa2", "etapa3", "etapa5d"}) {
+    SCOPED_TRACE(e);
+    esperar(correr(e, recursion(126)), "0\n");
+    esperar(correr(e, recursion(127)), "", 1);
+  }
 }
 
 std::string g17(double x) {
@@ -172,6 +212,12 @@ TEST(ProgramasEtapas, ArgumentosYLineaDeFallo) {
     esperar(correr(e, t, 0, {"uno", "dos tres", "ñ"}), "[uno, dos tres, ñ]\n", 1,
             "Quivrena: error de ejecucion: fallo propio\n");
   }
+  // With the text-to-real module linked, the module's own native 14 still
+  // writes its line (the linked ones jump to fatal).
+  const std::string con_enlace =
+      programa("cadena \"2.5\"\ncadena \"propio\"\n", std::string(" PUSH_CONST 0\n CALL_NATIVE 20 1\n") + kImprimir +
+                                                          " PUSH_CONST 1\n CALL_NATIVE 14 1\n POP\n");
+  esperar(correr("etapa5c", con_enlace, 2), "2.5\n", 1, "Quivrena: error de ejecucion: propio\n");
 }
 
 TEST(ProgramasEtapas, LineaDeEntradaYRutaCanonica) {
