@@ -14,6 +14,15 @@ namespace {
 
 using namespace std::string_literals;
 
+// The templates number their accesses and operators as the opcodes.
+static_assert(kCargarLocal == LOAD_LOCAL && kGuardarLocal == STORE_LOCAL && kCargarGlobal == LOAD_GLOBAL &&
+              kGuardarGlobal == STORE_GLOBAL);
+static_assert(kOpSuma == ADD && kOpResta == SUB && kOpProducto == MUL && kOpCociente == DIV && kOpResto == MOD &&
+              kOpNegativo == NEG && kOpYBits == BAND && kOpOBits == BOR && kOpOExclusivoBits == BXOR &&
+              kOpComplemento == BNOT && kOpDesplazarIzquierda == SHL && kOpDesplazarDerecha == SHR);
+static_assert(kOpIgual == EQ && kOpDistinto == NE && kOpMenor == LT && kOpMenorIgual == LE && kOpMayor == GT &&
+              kOpMayorIgual == GE);
+
 // mov rax,[rsp]; mov rdx,[rsp+8]
 const std::string kCopiarCima = "\x48\x8B\x04\x24\x48\x8B\x54\x24\x08"s;
 // test rax,rax

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "zovezodid/pcode/opcodes.h"
 #include "zovezodid/x64/codificadores.h"
 
 namespace zovezodid {
@@ -44,14 +43,14 @@ char* acceso(char* p, char prefijo, char op, char modrm, int64_t desp) {
 }  // namespace
 
 void x64_variable(BufferCodigo& buffer, int64_t opcode, int64_t k) {
-  const bool local = opcode == LOAD_LOCAL || opcode == STORE_LOCAL;
+  const bool local = opcode == kCargarLocal || opcode == kGuardarLocal;
   const int64_t d = local ? -16 * (k + 1) : 16 * k;
   const char prefijo = local ? '\x48' : '\x49';
   const char modrm_rax = local ? '\x85' : '\x87';
   const char modrm_rdx = local ? '\x95' : '\x97';
   char b[23];
   char* p = b;
-  if (opcode == LOAD_LOCAL || opcode == LOAD_GLOBAL) {
+  if (opcode == kCargarLocal || opcode == kCargarGlobal) {
     p = acceso(p, prefijo, '\x8B', modrm_rax, d);
     p = acceso(p, prefijo, '\x8B', modrm_rdx, d + 8);
     x64_emitir(buffer, std::string_view(b, static_cast<size_t>(p - b)));
