@@ -138,10 +138,10 @@ void Ensamblador::volcar() {
     std::string_view tramo = std::string_view(pendiente_).substr(desde, e.offset - desde);
     if (e.es_etiqueta) {
       if (!tramo.empty()) x64_emitir(buffer_, tramo);
-      x64_etiqueta(buffer_, e.nombre);
+      x64_etiqueta(buffer_, e.etiqueta);
       desde = e.offset;
     } else {
-      x64_rel32(buffer_, tramo, e.nombre);
+      x64_rel32(buffer_, tramo, e.etiqueta);
       desde = e.offset + 4;
     }
   }
@@ -161,9 +161,9 @@ BufferCodigo& Ensamblador::buffer() {
   return buffer_;
 }
 
-void Ensamblador::etiqueta(std::string_view nombre) {
+void Ensamblador::etiqueta(Etiqueta e) {
   preparar();
-  eventos_.push_back(Evento{pendiente_.size(), true, std::string(nombre)});
+  eventos_.push_back(Evento{pendiente_.size(), true, e});
 }
 
 Local Ensamblador::local() {
@@ -206,7 +206,8 @@ void Ensamblador::inmediato(int64_t v, int n) {
 // The rel32 field that ends a jump, a call or a rip-relative operand.
 void Ensamblador::salto(const Operando& destino) {
   if (destino.local < 0) {
-    eventos_.push_back(Evento{pendiente_.size(), false, std::string(destino.etiqueta)});
+    const Etiqueta e = destino.numerada ? destino.numero : etiqueta_nombrada(buffer_, destino.etiqueta);
+    eventos_.push_back(Evento{pendiente_.size(), false, e});
     pendiente_.append(4, '\0');
     return;
   }
