@@ -81,17 +81,15 @@ void x64_mxcsr(BufferCodigo& buffer) {
   a.add(rsp, 8);
 }
 
+// The guards run before every instruction, so they are written as bytes:
+// the typed layer costs more per instruction than the rest of the loop.
+
 void x64_guarda_pila(BufferCodigo& buffer) {
-  Ensamblador a(buffer);
-  a.cmp(rsp, qword[r14 + kLimitePila]);
-  a.jcc(Cc::b, "fatal");
+  static_assert(kLimitePila == -0x38);
+  x64_rel32(buffer, "\x49\x3B\x66\xC8\x0F\x82", "fatal");  // cmp rsp,[r14+kLimitePila]; jb fatal
 }
 
-void x64_guarda_pila_r14(BufferCodigo& buffer) {
-  Ensamblador a(buffer);
-  a.cmp(rsp, r14);
-  a.jcc(Cc::b, "fatal");
-}
+void x64_guarda_pila_r14(BufferCodigo& buffer) { x64_rel32(buffer, "\x4C\x39\xF4\x0F\x82", "fatal"); }  // cmp rsp,r14; jb fatal
 
 void x64_prologo(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
   prologo(buffer, x64_guarda_pila, kLimite1024, parametros, locales, indice);
