@@ -5,10 +5,12 @@
 
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
 using namespace std::string_view_literals;
+using namespace valores;
 
 namespace {
 
@@ -48,7 +50,7 @@ void division(BufferCodigo& buffer, int64_t op, int64_t ip) {
 }
 
 // cmp qword [rsp+8],tag: the right operand's tag.
-constexpr std::string_view kTagDerechoReal = "\x48\x83\x7C\x24\x08\x05\x0F\x85"sv;
+constexpr auto kTagDerechoReal = x64_bytes_tag_cima(kReal, 5);  // jne
 
 // The families of the non-real path and of the end of a real-aware template.
 struct FamiliasReal {
@@ -72,10 +74,14 @@ void ruta_real(BufferCodigo& buffer, FamiliasReal familias, const char* rutina, 
 
 }  // namespace
 
-void x64_exigir_entero(BufferCodigo& buffer) { x64_rel32(buffer, "\x83\xFA\x02\x0F\x85", "fatal"); }
+void x64_exigir_entero(BufferCodigo& buffer) {
+  static constexpr auto kExigir = x64_bytes_tag_edx(kEntero, 5);  // jne
+  x64_rel32(buffer, kExigir, "fatal");
+}
 
 void x64_setcc_booleano(BufferCodigo& buffer, int64_t cc) {
-  // setcc al; movzx eax,al; mov edx,1; push rdx; push rax
+  // setcc al; movzx eax,al; mov edx,kBooleano; push rdx; push rax
+  static_assert(kBooleano == 1);
   const char b[13] = {'\x0F', static_cast<char>(0x90 + cc), '\xC0', '\x0F', '\xB6', '\xC0', '\xBA',
                       '\x01', '\x00', '\x00', '\x00', '\x52', '\x50'};
   x64_emitir(buffer, std::string_view(b, sizeof b));
@@ -84,7 +90,8 @@ void x64_setcc_booleano(BufferCodigo& buffer, int64_t cc) {
 void x64_aritmetica_entera(BufferCodigo& buffer, int64_t op, int64_t ip) {
   x64_pop_par(buffer);
   x64_exigir_entero(buffer);
-  x64_rel32(buffer, "\x41\x83\xF8\x02\x0F\x85", "fatal");  // cmp r8d,2; jne fatal
+  static_assert(kEntero == 2);
+  x64_rel32(buffer, "\x41\x83\xF8\x02\x0F\x85", "fatal");  // cmp r8d,kEntero; jne fatal
   switch (op) {
     case kOpSuma: x64_rel32(buffer, "\x48\x01\xC8\x0F\x80", "fatal"); break;
     case kOpResta: x64_rel32(buffer, "\x48\x29\xC1\x48\x89\xC8\x0F\x80", "fatal"); break;
@@ -99,7 +106,8 @@ void x64_aritmetica_entera(BufferCodigo& buffer, int64_t op, int64_t ip) {
       x64_emitir(buffer, op == kOpDesplazarIzquierda ? "\x48\x91\x48\xD3\xE0" : "\x48\x91\x48\xD3\xE8");
       break;
   }
-  x64_emitir(buffer, "\xBA\x02\x00\x00\x00\x52\x50"sv);
+  static constexpr auto kEnteroResultado = x64_bytes_push_tag(kEntero);
+  x64_emitir(buffer, kEnteroResultado);
 }
 
 void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
@@ -109,7 +117,8 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
   }
   const Etiqueta cadena = local(buffer, familia_fija("suma:", ":cadena"), ip);
   const Etiqueta fin = local(buffer, familia_fija("suma:", ":fin"), ip);
-  x64_rel32(buffer, "\x48\x83\x7C\x24\x08\x03\x0F\x84", cadena);
+  static constexpr auto kCadenaDerecha = x64_bytes_tag_cima(kCadena, 4);  // je
+  x64_rel32(buffer, kCadenaDerecha, cadena);
   x64_aritmetica_entera(buffer, op, ip);
   x64_jmp(buffer, fin);
   x64_etiqueta(buffer, cadena);
@@ -137,7 +146,8 @@ void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   } else {
     x64_rel32(buffer, "\x0F\x85", "fatal");
   }
-  x64_rel32(buffer, "\x83\xFA\x03\x0F\x85", escalar);
+  static constexpr auto kNoCadenas = x64_bytes_tag_edx(kCadena, 5);  // jne
+  x64_rel32(buffer, kNoCadenas, escalar);
   x64_call(buffer, "cmpstr");
   x64_rel32(buffer, "\x48\x83\xF8\x00\xE9"sv, flags);
   x64_etiqueta(buffer, escalar);
@@ -147,7 +157,8 @@ void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   const char setcc[6] = {'\x0F', static_cast<char>(0x90 + condicion(op)), '\xC0', '\x0F', '\xB6', '\xC0'};
   x64_emitir(buffer, std::string_view(setcc, sizeof setcc));
   x64_etiqueta(buffer, resultado);
-  x64_emitir(buffer, "\xBA\x01\x00\x00\x00\x52\x50"sv);
+  static constexpr auto kBooleanoResultado = x64_bytes_push_tag(kBooleano);
+  x64_emitir(buffer, kBooleanoResultado);
 }
 
 void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "zovezodid/x64/codificadores.h"
+#include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
@@ -26,7 +27,8 @@ void x64_push_constante(BufferCodigo& buffer, int64_t tipo, int64_t carga) {
 
 void x64_push_cadena(BufferCodigo& buffer, std::string_view texto) {
   x64_lea_rax(buffer, x64_dato(buffer, registro_literal(texto)));
-  x64_emitir(buffer, std::string_view("\xBA\x03\x00\x00\x00\x52\x50", 7));
+  static constexpr auto kCadenaResultado = x64_bytes_push_tag(valores::kCadena);
+  x64_emitir(buffer, kCadenaResultado);
 }
 
 namespace {
