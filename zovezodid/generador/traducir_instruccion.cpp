@@ -6,6 +6,7 @@
 #include "zovezodid/x64/aritmetica.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/valor.h"
 #include "zovezodid/x64/valores.h"
 
 namespace zovezodid {
@@ -52,14 +53,14 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
   switch (op) {
     case PUSH_NULO:
     case PUSH_FALSO:
-      x64_push_constante(buffer, op == PUSH_NULO ? 0 : 1, 0);
+      x64_push_constante(buffer, op == PUSH_NULO ? valores::kNulo : valores::kBooleano, 0);
       return;
     case PUSH_VERDADERO:
-      x64_push_constante(buffer, 1, 1);
+      x64_push_constante(buffer, valores::kBooleano, 1);
       return;
     case PUSH_CONST: {
       const ConstantePcode& c = modulo.constantes[ins.a];
-      if (c.tipo == 2 || c.tipo == 5) {
+      if (c.tipo == valores::kEntero || c.tipo == valores::kReal) {
         const uint64_t v = static_cast<uint64_t>(leer_u32_en(c.contenido, 0)) |
                            (static_cast<uint64_t>(leer_u32_en(c.contenido, 4)) << 32);
         x64_push_constante(buffer, c.tipo, static_cast<int64_t>(v));

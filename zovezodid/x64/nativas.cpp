@@ -20,7 +20,7 @@ const char* const kNombresTipo[] = {"nulo", "booleano", "entero", "cadena", "arr
 
 [[noreturn]] void no_soportada(int64_t a) { fallar_backend("primitiva no soportada: " + std::to_string(a)); }
 
-void push_nulo(BufferCodigo& buffer) { x64_push_constante(buffer, 0, 0); }
+void push_nulo(BufferCodigo& buffer) { x64_push_constante(buffer, kNulo, 0); }
 
 // pop rax; pop rdx; call rutina (value in rax/rdx); push nulo.
 void imprimir(BufferCodigo& buffer, const char* rutina) {
