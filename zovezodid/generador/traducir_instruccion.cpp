@@ -6,6 +6,7 @@
 #include "zovezodid/x64/aritmetica.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/valor.h"
 #include "zovezodid/x64/valores.h"
 
 namespace zovezodid {
@@ -13,6 +14,15 @@ namespace zovezodid {
 namespace {
 
 using namespace std::string_literals;
+
+// The templates number their accesses and operators as the opcodes.
+static_assert(kCargarLocal == LOAD_LOCAL && kGuardarLocal == STORE_LOCAL && kCargarGlobal == LOAD_GLOBAL &&
+              kGuardarGlobal == STORE_GLOBAL);
+static_assert(kOpSuma == ADD && kOpResta == SUB && kOpProducto == MUL && kOpCociente == DIV && kOpResto == MOD &&
+              kOpNegativo == NEG && kOpYBits == BAND && kOpOBits == BOR && kOpOExclusivoBits == BXOR &&
+              kOpComplemento == BNOT && kOpDesplazarIzquierda == SHL && kOpDesplazarDerecha == SHR);
+static_assert(kOpIgual == EQ && kOpDistinto == NE && kOpMenor == LT && kOpMenorIgual == LE && kOpMayor == GT &&
+              kOpMayorIgual == GE);
 
 // mov rax,[rsp]; mov rdx,[rsp+8]
 const std::string kCopiarCima = "\x48\x8B\x04\x24\x48\x8B\x54\x24\x08"s;
@@ -43,14 +53,14 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
   switch (op) {
     case PUSH_NULO:
     case PUSH_FALSO:
-      x64_push_constante(buffer, op == PUSH_NULO ? 0 : 1, 0);
+      x64_push_constante(buffer, op == PUSH_NULO ? valores::kNulo : valores::kBooleano, 0);
       return;
     case PUSH_VERDADERO:
-      x64_push_constante(buffer, 1, 1);
+      x64_push_constante(buffer, valores::kBooleano, 1);
       return;
     case PUSH_CONST: {
       const ConstantePcode& c = modulo.constantes[ins.a];
-      if (c.tipo == 2 || c.tipo == 5) {
+      if (c.tipo == valores::kEntero || c.tipo == valores::kReal) {
         const uint64_t v = static_cast<uint64_t>(leer_u32_en(c.contenido, 0)) |
                            (static_cast<uint64_t>(leer_u32_en(c.contenido, 4)) << 32);
         x64_push_constante(buffer, c.tipo, static_cast<int64_t>(v));

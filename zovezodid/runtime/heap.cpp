@@ -6,6 +6,7 @@
 #include "zovezodid/runtime/valores_runtime.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/ensamblador.h"
+#include "zovezodid/x64/valor.h"
 
 // The value heap: first-fit allocator over a free list with a bump pointer
 // (r12) behind it, and the mark-and-sweep collector. Every block starts with
@@ -21,13 +22,7 @@ using valores::kSlotsInline;
 
 namespace {
 
-// ContextoRuntime words, from r14 = gc_meta.
-constexpr int kPilaGris = -48;
-constexpr int kListaLibre = -40;
-constexpr int kAsignado = -32;
-constexpr int kInicioHeap = -24;
-constexpr int kBasePila = -16;
-constexpr int kFinHeap = -8;
+using namespace contexto;  // the context words, from r14 = gc_meta
 
 // Block header fields.
 constexpr int kTamano = 0;

@@ -2,6 +2,7 @@
 
 #include "zovezodid/runtime/sistema_comun.h"
 #include "zovezodid/runtime/tabla_descriptores.h"
+#include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
@@ -13,8 +14,7 @@ namespace {
 constexpr std::string_view kProcTable = "proc_table";
 constexpr int64_t kEntradasProceso = 256;
 
-// limite_pila lies 0x38 bytes below gc_meta, which r14 holds.
-constexpr int32_t kLimitePila = -0x38;
+using contexto::kLimitePila;  // from r14 = gc_meta
 
 // Limits of a start: 64 arguments of at most 4095 bytes, at most 68608 bytes
 // of programa and arguments counting one more for each, a command line of

@@ -5,17 +5,9 @@
 // text of an entero.
 
 #include "zovezodid/x64/ensamblador.h"
+#include "zovezodid/x64/valor.h"  // the tags
 
 namespace zovezodid::valores {
-
-// Tags.
-inline constexpr int kNulo = 0;
-inline constexpr int kBooleano = 1;
-inline constexpr int kEntero = 2;
-inline constexpr int kCadena = 3;
-inline constexpr int kArreglo = 4;
-inline constexpr int kReal = 5;
-inline constexpr int kMapa = 6;
 
 // Object header of an arreglo or mapa: cuenta, capacidad and the datos
 // pointer, the inline slots behind them; and the slots a new arreglo has room

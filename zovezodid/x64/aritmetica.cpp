@@ -3,13 +3,14 @@
 #include <string>
 #include <string_view>
 
-#include "zovezodid/pcode/opcodes.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
 using namespace std::string_view_literals;
+using namespace valores;
 
 namespace {
 
@@ -21,11 +22,11 @@ Etiqueta local(BufferCodigo& buffer, FamiliaEtiquetas familia, int64_t ip) {
 // Condition of the setcc of each comparison; GE for any other opcode.
 int64_t condicion(int64_t op) {
   switch (op) {
-    case EQ: return 4;
-    case NE: return 5;
-    case LT: return 12;
-    case LE: return 14;
-    case GT: return 15;
+    case kOpIgual: return 4;
+    case kOpDistinto: return 5;
+    case kOpMenor: return 12;
+    case kOpMenorIgual: return 14;
+    case kOpMayor: return 15;
     default: return 13;
   }
 }
@@ -36,20 +37,20 @@ void division(BufferCodigo& buffer, int64_t op, int64_t ip) {
   x64_rel32(buffer, "\x48\x85\xC0\x0F\x84", "fatal");                  // test rax,rax; je fatal
   x64_rel32(buffer, "\x48\x83\xF8\xFF\x0F\x85", normal);               // cmp rax,-1; jne normal
   x64_rel32(buffer, "\x49\xB8\x00\x00\x00\x00\x00\x00\x00\x80\x4C\x39\xC1\x0F\x85"sv, normal);
-  if (op == DIV) {
+  if (op == kOpCociente) {
     x64_jmp(buffer, "fatal");
   } else {
     x64_rel32(buffer, "\x31\xC0\xE9", fin);  // xor eax,eax; jmp fin
   }
   x64_etiqueta(buffer, normal);
   // mov rbx,rax; mov rax,rcx; cqo; idiv rbx
-  x64_emitir(buffer, op == DIV ? "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB"
+  x64_emitir(buffer, op == kOpCociente ? "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB"
                                 : "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB\x48\x89\xD0");
   x64_etiqueta(buffer, fin);
 }
 
 // cmp qword [rsp+8],tag: the right operand's tag.
-constexpr std::string_view kTagDerechoReal = "\x48\x83\x7C\x24\x08\x05\x0F\x85"sv;
+constexpr auto kTagDerechoReal = x64_bytes_tag_cima(kReal, 5);  // jne
 
 // The families of the non-real path and of the end of a real-aware template.
 struct FamiliasReal {
@@ -73,10 +74,14 @@ void ruta_real(BufferCodigo& buffer, FamiliasReal familias, const char* rutina, 
 
 }  // namespace
 
-void x64_exigir_entero(BufferCodigo& buffer) { x64_rel32(buffer, "\x83\xFA\x02\x0F\x85", "fatal"); }
+void x64_exigir_entero(BufferCodigo& buffer) {
+  static constexpr auto kExigir = x64_bytes_tag_edx(kEntero, 5);  // jne
+  x64_rel32(buffer, kExigir, "fatal");
+}
 
 void x64_setcc_booleano(BufferCodigo& buffer, int64_t cc) {
-  // setcc al; movzx eax,al; mov edx,1; push rdx; push rax
+  // setcc al; movzx eax,al; mov edx,kBooleano; push rdx; push rax
+  static_assert(kBooleano == 1);
   const char b[13] = {'\x0F', static_cast<char>(0x90 + cc), '\xC0', '\x0F', '\xB6', '\xC0', '\xBA',
                       '\x01', '\x00', '\x00', '\x00', '\x52', '\x50'};
   x64_emitir(buffer, std::string_view(b, sizeof b));
@@ -85,32 +90,35 @@ void x64_setcc_booleano(BufferCodigo& buffer, int64_t cc) {
 void x64_aritmetica_entera(BufferCodigo& buffer, int64_t op, int64_t ip) {
   x64_pop_par(buffer);
   x64_exigir_entero(buffer);
-  x64_rel32(buffer, "\x41\x83\xF8\x02\x0F\x85", "fatal");  // cmp r8d,2; jne fatal
+  static_assert(kEntero == 2);
+  x64_rel32(buffer, "\x41\x83\xF8\x02\x0F\x85", "fatal");  // cmp r8d,kEntero; jne fatal
   switch (op) {
-    case ADD: x64_rel32(buffer, "\x48\x01\xC8\x0F\x80", "fatal"); break;
-    case SUB: x64_rel32(buffer, "\x48\x29\xC1\x48\x89\xC8\x0F\x80", "fatal"); break;
-    case MUL: x64_rel32(buffer, "\x48\x0F\xAF\xC1\x0F\x80", "fatal"); break;
-    case DIV: case MOD: division(buffer, op, ip); break;
-    case BAND: x64_emitir(buffer, "\x48\x21\xC8"); break;
-    case BOR: x64_emitir(buffer, "\x48\x09\xC8"); break;
-    case BXOR: x64_emitir(buffer, "\x48\x31\xC8"); break;
+    case kOpSuma: x64_rel32(buffer, "\x48\x01\xC8\x0F\x80", "fatal"); break;
+    case kOpResta: x64_rel32(buffer, "\x48\x29\xC1\x48\x89\xC8\x0F\x80", "fatal"); break;
+    case kOpProducto: x64_rel32(buffer, "\x48\x0F\xAF\xC1\x0F\x80", "fatal"); break;
+    case kOpCociente: case kOpResto: division(buffer, op, ip); break;
+    case kOpYBits: x64_emitir(buffer, "\x48\x21\xC8"); break;
+    case kOpOBits: x64_emitir(buffer, "\x48\x09\xC8"); break;
+    case kOpOExclusivoBits: x64_emitir(buffer, "\x48\x31\xC8"); break;
     default:
       // cmp rax,63; ja fatal; xchg rcx,rax; shl or shr rax,cl
       x64_rel32(buffer, "\x48\x83\xF8\x3F\x0F\x87", "fatal");
-      x64_emitir(buffer, op == SHL ? "\x48\x91\x48\xD3\xE0" : "\x48\x91\x48\xD3\xE8");
+      x64_emitir(buffer, op == kOpDesplazarIzquierda ? "\x48\x91\x48\xD3\xE0" : "\x48\x91\x48\xD3\xE8");
       break;
   }
-  x64_emitir(buffer, "\xBA\x02\x00\x00\x00\x52\x50"sv);
+  static constexpr auto kEnteroResultado = x64_bytes_push_tag(kEntero);
+  x64_emitir(buffer, kEnteroResultado);
 }
 
 void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  if (op != ADD) {
+  if (op != kOpSuma) {
     x64_aritmetica_entera(buffer, op, ip);
     return;
   }
   const Etiqueta cadena = local(buffer, familia_fija("suma:", ":cadena"), ip);
   const Etiqueta fin = local(buffer, familia_fija("suma:", ":fin"), ip);
-  x64_rel32(buffer, "\x48\x83\x7C\x24\x08\x03\x0F\x84", cadena);
+  static constexpr auto kCadenaDerecha = x64_bytes_tag_cima(kCadena, 4);  // je
+  x64_rel32(buffer, kCadenaDerecha, cadena);
   x64_aritmetica_entera(buffer, op, ip);
   x64_jmp(buffer, fin);
   x64_etiqueta(buffer, cadena);
@@ -127,18 +135,19 @@ void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   const Etiqueta escalar = local(buffer, familia_fija("cmp:", ":escalar"), ip);
   const Etiqueta flags = local(buffer, familia_fija("cmp:", ":flags"), ip);
   const Etiqueta resultado = local(buffer, familia_fija("cmp:", ":resultado"), ip);
-  const bool igualdad = op == EQ || op == NE;
+  const bool igualdad = op == kOpIgual || op == kOpDistinto;
   x64_pop_par(buffer);
   x64_emitir(buffer, "\x44\x39\xC2");  // cmp edx,r8d
   if (igualdad) {
     x64_rel32(buffer, "\x0F\x84", mismo);
-    x64_mov_rax(buffer, op == NE ? 1 : 0);
+    x64_mov_rax(buffer, op == kOpDistinto ? 1 : 0);
     x64_jmp(buffer, resultado);
     x64_etiqueta(buffer, mismo);
   } else {
     x64_rel32(buffer, "\x0F\x85", "fatal");
   }
-  x64_rel32(buffer, "\x83\xFA\x03\x0F\x85", escalar);
+  static constexpr auto kNoCadenas = x64_bytes_tag_edx(kCadena, 5);  // jne
+  x64_rel32(buffer, kNoCadenas, escalar);
   x64_call(buffer, "cmpstr");
   x64_rel32(buffer, "\x48\x83\xF8\x00\xE9"sv, flags);
   x64_etiqueta(buffer, escalar);
@@ -148,7 +157,8 @@ void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   const char setcc[6] = {'\x0F', static_cast<char>(0x90 + condicion(op)), '\xC0', '\x0F', '\xB6', '\xC0'};
   x64_emitir(buffer, std::string_view(setcc, sizeof setcc));
   x64_etiqueta(buffer, resultado);
-  x64_emitir(buffer, "\xBA\x01\x00\x00\x00\x52\x50"sv);
+  static constexpr auto kBooleanoResultado = x64_bytes_push_tag(kBooleano);
+  x64_emitir(buffer, kBooleanoResultado);
 }
 
 void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
@@ -158,20 +168,20 @@ void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
 void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   const Etiqueta l_otro = local(buffer, familia_fija("real:neg:", ":otro"), ip);
   const Etiqueta l_fin = local(buffer, familia_fija("real:neg:", ":fin"), ip);
-  if (op == NEG) {
+  if (op == kOpNegativo) {
     x64_rel32(buffer, kTagDerechoReal, l_otro);
     x64_llamar_runtime(buffer, "xreal_neg", 1);
     x64_jmp(buffer, l_fin);
     x64_etiqueta(buffer, l_otro);
   }
   x64_negacion_entera(buffer, op);
-  if (op == NEG) x64_etiqueta(buffer, l_fin);
+  if (op == kOpNegativo) x64_etiqueta(buffer, l_fin);
 }
 
 void x64_negacion_entera(BufferCodigo& buffer, int64_t op) {
   x64_pop_valor(buffer);
   x64_exigir_entero(buffer);
-  if (op == NEG) {
+  if (op == kOpNegativo) {
     x64_rel32(buffer, "\x48\xF7\xD8\x0F\x80", "fatal");  // neg rax; jo fatal
   } else {
     x64_emitir(buffer, "\x48\xF7\xD0");  // not rax

@@ -10,6 +10,27 @@ namespace zovezodid {
 // the instruction (used only in local labels). The right operand is on top of
 // the stack, the left one below it; the result replaces them.
 
+// The operators the templates take, numbered as their p-code opcodes (the
+// translator checks them against the opcode table).
+inline constexpr int64_t kOpSuma = 10;
+inline constexpr int64_t kOpResta = 11;
+inline constexpr int64_t kOpProducto = 12;
+inline constexpr int64_t kOpCociente = 13;
+inline constexpr int64_t kOpResto = 14;
+inline constexpr int64_t kOpNegativo = 15;
+inline constexpr int64_t kOpIgual = 17;
+inline constexpr int64_t kOpDistinto = 18;
+inline constexpr int64_t kOpMenor = 19;
+inline constexpr int64_t kOpMenorIgual = 20;
+inline constexpr int64_t kOpMayor = 21;
+inline constexpr int64_t kOpMayorIgual = 22;
+inline constexpr int64_t kOpYBits = 23;
+inline constexpr int64_t kOpOBits = 24;
+inline constexpr int64_t kOpOExclusivoBits = 25;
+inline constexpr int64_t kOpComplemento = 26;
+inline constexpr int64_t kOpDesplazarIzquierda = 27;
+inline constexpr int64_t kOpDesplazarDerecha = 28;
+
 // cmp edx,2; jne fatal.
 void x64_exigir_entero(BufferCodigo& buffer);
 // setcc al; movzx eax,al; mov edx,1; push rdx; push rax.

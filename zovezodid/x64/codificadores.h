@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -23,5 +24,25 @@ void x64_mov_edx(BufferCodigo& buffer, int64_t valor);                          
 void x64_push_valor(BufferCodigo& buffer);                                      // push rdx; push rax
 void x64_pop_valor(BufferCodigo& buffer);                                       // pop rax; pop rdx
 void x64_pop_par(BufferCodigo& buffer);  // pop rax; pop rdx; pop rcx; pop r8
+
+// Byte strings of the per-instruction templates, built from the tag they
+// name (a 0..127 tag is its own imm8 and the low byte of its imm32).
+template <size_t N>
+struct BytesFijos {
+  std::array<char, N> b;
+  constexpr operator std::string_view() const { return std::string_view(b.data(), N); }
+};
+// mov edx,tag; push rdx; push rax: the value in rax with the tag.
+constexpr BytesFijos<7> x64_bytes_push_tag(int tag) {
+  return {{'\xBA', static_cast<char>(tag), '\0', '\0', '\0', '\x52', '\x50'}};
+}
+// cmp edx,tag; then 0F 80+cc (a jcc whose rel32 follows).
+constexpr BytesFijos<5> x64_bytes_tag_edx(int tag, int cc) {
+  return {{'\x83', '\xFA', static_cast<char>(tag), '\x0F', static_cast<char>(0x80 + cc)}};
+}
+// cmp qword [rsp+8],tag (the tag of the top value); then 0F 80+cc.
+constexpr BytesFijos<8> x64_bytes_tag_cima(int tag, int cc) {
+  return {{'\x48', '\x83', '\x7C', '\x24', '\x08', static_cast<char>(tag), '\x0F', static_cast<char>(0x80 + cc)}};
+}
 
 }  // namespace zovezodid

@@ -3,33 +3,49 @@
 #include <string>
 
 #include "zovezodid/x64/codificadores.h"
+#include "zovezodid/x64/ensamblador.h"
+#include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
-using namespace std::string_literals;
+using namespace x64;
+using namespace contexto;
 
 namespace {
 
-void prologo(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), std::string_view limite_llamadas,
+// MXCSR with every floating-point exception masked, rounding to nearest.
+constexpr int kMxcsr = 0x1F80;
+
+// Frame of a function at rbp: the saved rbp, the return address, then the
+// arguments, the last one first; local slot k at rbp - 16(k + 1).
+constexpr int64_t kPrimerArgumento = 16;
+
+void prologo(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), int32_t limite_llamadas,
              int64_t parametros, int64_t locales, int64_t indice) {
   x64_etiqueta(buffer, etiqueta_numerada(buffer, familia_fija("fn:"), static_cast<uint32_t>(indice)));
   guarda(buffer);
-  x64_rel32(buffer, "\x49\x81\xFD" + std::string(limite_llamadas) + "\x0F\x83", "fatal");
-  std::string cuerpo = "\x49\xFF\xC5\x55\x48\x89\xE5";
+  Ensamblador a(buffer);
+  a.cmp(r13, limite_llamadas);  // always imm32: the limits are above 127
+  a.jcc(Cc::ae, "fatal");
+  a.inc(r13);
+  a.push(rbp);
+  a.mov(rbp, rsp);
   for (int64_t k = 0; k < locales; ++k) {
     if (k < parametros) {
-      const int64_t d = 16 + 16 * (parametros - 1 - k);
-      cuerpo += "\xFF\xB5" + bytes_le32(d + 8);
-      cuerpo += "\xFF\xB5" + bytes_le32(d);
+      // push qword [rbp+disp32], tag then payload of argument k: always the
+      // 32-bit displacement, which the typed layer would shorten.
+      const int64_t d = kPrimerArgumento + 16 * (parametros - 1 - k);
+      a.bytes("\xFF\xB5" + bytes_le32(d + 8));
+      a.bytes("\xFF\xB5" + bytes_le32(d));
     } else {
-      cuerpo += "\x6A\x00\x6A\x00"s;
+      a.push(0);  // nulo
+      a.push(0);
     }
   }
-  x64_emitir(buffer, cuerpo);
 }
 
-const std::string_view kLimite1024("\x00\x04\x00\x00", 4);
-const std::string_view kLimite128("\x80\x00\x00\x00", 4);
+constexpr int32_t kLimite1024 = 1024;
+constexpr int32_t kLimite128 = 128;
 
 }  // namespace
 
@@ -38,30 +54,42 @@ void arranque_windows(BufferCodigo& buffer, int64_t globales) {
 }
 
 void arranque_windows_reserva(BufferCodigo& buffer, int64_t globales, int64_t reserva) {
-  x64_rel32(buffer, "\x4C\x8D\x35", "gc_meta");
-  x64_rel32(buffer,
-            "\x48\x8D\x84\x24" + bytes_le32(-reserva) +  // lea rax,[rsp-reserva]
-                "\x49\x89\x46\xC8"                       // mov [r14-0x38],rax
-                "\x49\x89\x66\xF0"                       // mov [r14-0x10],rsp
-                "\x45\x31\xED"                           // xor r13d,r13d
-                "\x4C\x8D\x25"s,                          // lea r12,[rip+arena_inicio]
-            "arena_inicio");
-  x64_rel32(buffer,
-            "\x4D\x89\x66\xE8"  // mov [r14-0x18],r12
-            "\x48\x8D\x05",     // lea rax,[rip+arena_fin]
-            "arena_fin");
-  std::string resto = "\x49\x89\x46\xF8";  // mov [r14-0x08],rax
-  for (int64_t g = 0; g < globales; ++g) resto += "\x6A\x00\x6A\x00"s;
-  resto += "\x49\x89\xE7\xE8";  // mov r15,rsp; call fn:0
-  x64_rel32(buffer, resto, "fn:0");
-  x64_rel32(buffer, "\x31\xC9\xE9", "win_exit");  // xor ecx,ecx; jmp win_exit
+  Ensamblador a(buffer);
+  a.lea(r14, etq("gc_meta"));
+  a.lea(rax, rsp - reserva);
+  a.mov(qword[r14 + kLimitePila], rax);
+  a.mov(qword[r14 + kBasePila], rsp);
+  a.xor_(r13d, r13d);
+  a.lea(r12, etq("arena_inicio"));
+  a.mov(qword[r14 + kInicioHeap], r12);
+  a.lea(rax, etq("arena_fin"));
+  a.mov(qword[r14 + kFinHeap], rax);
+  for (int64_t g = 0; g < globales; ++g) {  // every global nulo
+    a.push(0);
+    a.push(0);
+  }
+  a.mov(r15, rsp);
+  a.call(etiqueta_numerada(buffer, familia_fija("fn:"), 0));
+  a.xor_(ecx, ecx);
+  a.jmp("win_exit");
 }
 
-void x64_mxcsr(BufferCodigo& buffer) { x64_emitir(buffer, "\x68\x80\x1F\x00\x00\x0F\xAE\x14\x24\x48\x83\xC4\x08"s); }
+void x64_mxcsr(BufferCodigo& buffer) {
+  Ensamblador a(buffer);
+  a.push(kMxcsr);
+  a.ldmxcsr(dword[rsp]);
+  a.add(rsp, 8);
+}
 
-void x64_guarda_pila(BufferCodigo& buffer) { x64_rel32(buffer, "\x49\x3B\x66\xC8\x0F\x82", "fatal"); }
+// The guards run before every instruction, so they are written as bytes:
+// the typed layer costs more per instruction than the rest of the loop.
 
-void x64_guarda_pila_r14(BufferCodigo& buffer) { x64_rel32(buffer, "\x4C\x39\xF4\x0F\x82", "fatal"); }
+void x64_guarda_pila(BufferCodigo& buffer) {
+  static_assert(kLimitePila == -0x38);
+  x64_rel32(buffer, "\x49\x3B\x66\xC8\x0F\x82", "fatal");  // cmp rsp,[r14+kLimitePila]; jb fatal
+}
+
+void x64_guarda_pila_r14(BufferCodigo& buffer) { x64_rel32(buffer, "\x4C\x39\xF4\x0F\x82", "fatal"); }  // cmp rsp,r14; jb fatal
 
 void x64_prologo(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
   prologo(buffer, x64_guarda_pila, kLimite1024, parametros, locales, indice);
@@ -80,11 +108,20 @@ void x64_prologo_guarda(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), int
   prologo(buffer, guarda, kLimite128, parametros, locales, indice);
 }
 
-void x64_retorno(BufferCodigo& buffer) { x64_emitir(buffer, "\x58\x5A\x48\x89\xEC\x5D\x49\xFF\xCD\xC3"); }
+void x64_retorno(BufferCodigo& buffer) {
+  Ensamblador a(buffer);
+  a.pop(rax);
+  a.pop(rdx);
+  a.mov(rsp, rbp);
+  a.pop(rbp);
+  a.dec(r13);
+  a.ret();
+}
 
 void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n) {
   x64_call(buffer, etiqueta);
-  // add rsp,16n; push rdx; push rax
+  // add rsp,16n (always imm32, which the typed layer would shorten); push
+  // rdx; push rax
   char b[9] = {'\x48', '\x81', '\xC4'};
   escribir_le32(b + 3, 16 * n);
   b[7] = '\x52';

@@ -138,10 +138,10 @@ void Ensamblador::volcar() {
     std::string_view tramo = std::string_view(pendiente_).substr(desde, e.offset - desde);
     if (e.es_etiqueta) {
       if (!tramo.empty()) x64_emitir(buffer_, tramo);
-      x64_etiqueta(buffer_, e.nombre);
+      x64_etiqueta(buffer_, e.etiqueta);
       desde = e.offset;
     } else {
-      x64_rel32(buffer_, tramo, e.nombre);
+      x64_rel32(buffer_, tramo, e.etiqueta);
       desde = e.offset + 4;
     }
   }
@@ -161,9 +161,9 @@ BufferCodigo& Ensamblador::buffer() {
   return buffer_;
 }
 
-void Ensamblador::etiqueta(std::string_view nombre) {
+void Ensamblador::etiqueta(Etiqueta e) {
   preparar();
-  eventos_.push_back(Evento{pendiente_.size(), true, std::string(nombre)});
+  eventos_.push_back(Evento{pendiente_.size(), true, e});
 }
 
 Local Ensamblador::local() {
@@ -199,14 +199,17 @@ void Ensamblador::bytes(std::string_view b) {
 }
 
 void Ensamblador::inmediato(int64_t v, int n) {
-  const auto u = static_cast<uint64_t>(v);
-  for (int k = 0; k < n; ++k) pendiente_ += static_cast<char>((u >> (8 * k)) & 0xFF);
+  if (n == 0) return;
+  char b[8];
+  escribir_le64(b, v);
+  pendiente_.append(b, static_cast<size_t>(n));
 }
 
 // The rel32 field that ends a jump, a call or a rip-relative operand.
 void Ensamblador::salto(const Operando& destino) {
   if (destino.local < 0) {
-    eventos_.push_back(Evento{pendiente_.size(), false, std::string(destino.etiqueta)});
+    const Etiqueta e = destino.numerada ? destino.numero : etiqueta_nombrada(buffer_, destino.etiqueta);
+    eventos_.push_back(Evento{pendiente_.size(), false, e});
     pendiente_.append(4, '\0');
     return;
   }
@@ -284,17 +287,18 @@ void Ensamblador::codificar(const Forma& f, const Operando* ops, Cc cc) {
   }
 
   // ModRM, SIB and displacement.
-  std::string modrm;
+  char modrm[6];
+  size_t n_modrm = 0;
   bool rip = false;
   if (campo_rm) {
     const uint8_t r = campo_reg ? static_cast<uint8_t>(campo_reg->reg & 7) : static_cast<uint8_t>(f.digito);
     if (campo_reg) marcar(*campo_reg, 0x04);
     if (es_registro(campo_rm->tipo)) {
       marcar(*campo_rm, 0x01);
-      modrm += static_cast<char>(0xC0 | (r << 3) | (campo_rm->reg & 7));
+      modrm[n_modrm++] = static_cast<char>(0xC0 | (r << 3) | (campo_rm->reg & 7));
     } else if (campo_rm->rip) {
       rip = true;
-      modrm += static_cast<char>((r << 3) | 5);
+      modrm[n_modrm++] = static_cast<char>((r << 3) | 5);
     } else {
       const Dir& d = campo_rm->dir;
       const uint8_t b = static_cast<uint8_t>(d.base);
@@ -303,21 +307,28 @@ void Ensamblador::codificar(const Forma& f, const Operando* ops, Cc cc) {
       uint8_t mod = 0;
       if (d.disp != 0 || (b & 7) == 5) mod = (d.disp >= -128 && d.disp <= 127) ? 1 : 2;
       const bool sib = d.indice >= 0 || (b & 7) == 4;
-      modrm += static_cast<char>((mod << 6) | (r << 3) | (sib ? 4 : (b & 7)));
+      modrm[n_modrm++] = static_cast<char>((mod << 6) | (r << 3) | (sib ? 4 : (b & 7)));
       if (sib) {
         const uint8_t s = d.escala == 8 ? 3 : d.escala == 4 ? 2 : d.escala == 2 ? 1 : 0;
         const uint8_t x = d.indice >= 0 ? static_cast<uint8_t>(d.indice & 7) : 4;
-        modrm += static_cast<char>((s << 6) | (x << 3) | (b & 7));
+        modrm[n_modrm++] = static_cast<char>((s << 6) | (x << 3) | (b & 7));
       }
-      if (mod == 1) modrm += static_cast<char>(d.disp & 0xFF);
-      if (mod == 2) modrm += bytes_le32(d.disp);
+      if (mod == 1) modrm[n_modrm++] = static_cast<char>(d.disp & 0xFF);
+      if (mod == 2) {
+        escribir_le32(modrm + n_modrm, d.disp);
+        n_modrm += 4;
+      }
     }
   }
 
-  if (rex) pendiente_ += static_cast<char>(rex);
-  for (uint8_t k = 0; k + 1u < f.n_opcode; ++k) pendiente_ += static_cast<char>(f.opcode[k]);
-  pendiente_ += static_cast<char>(ultimo);
-  pendiente_ += modrm;
+  // Prefix (above), REX, opcode, ModRM..., appended at once.
+  char b[1 + 3 + sizeof modrm];
+  size_t n = 0;
+  if (rex) b[n++] = static_cast<char>(rex);
+  for (uint8_t k = 0; k + 1u < f.n_opcode; ++k) b[n++] = static_cast<char>(f.opcode[k]);
+  b[n++] = static_cast<char>(ultimo);
+  for (size_t k = 0; k < n_modrm; ++k) b[n++] = modrm[k];
+  pendiente_.append(b, n);
   if (rip) {
     Operando destino_rip;
     destino_rip.etiqueta = campo_rm->etiqueta;

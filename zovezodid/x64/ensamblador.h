@@ -115,7 +115,9 @@ struct Operando {
   uint8_t reg = 0;
   Dir dir{};
   bool rip = false;
-  std::string_view etiqueta;  // rel32 target or rip-relative label
+  std::string_view etiqueta;  // rel32 target or rip-relative label, by name
+  bool numerada = false;      // rel32 target by number (`numero`)
+  Etiqueta numero{};
   int64_t local = -1;         // rel32 to a local label
   int64_t imm = 0;
 };
@@ -149,7 +151,7 @@ constexpr Tipo tipo_de() {
   else if constexpr (std::is_same_v<T, Xmm>) return Tipo::xmm;
   else if constexpr (es_mem<T>::value || es_mem_rip<T>::value) return tipo_mem(tam_mem<T>::v);
   else if constexpr (std::is_same_v<T, Dir> || std::is_same_v<T, DirRip>) return Tipo::dir;
-  else if constexpr (std::is_same_v<T, Local>) return Tipo::rel;
+  else if constexpr (std::is_same_v<T, Local> || std::is_same_v<T, Etiqueta>) return Tipo::rel;
   else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) return Tipo::imm;
   else if constexpr (std::is_convertible_v<const T&, std::string_view>) return Tipo::rel;
   else return Tipo::nada;
@@ -194,6 +196,12 @@ inline Operando operando(const DirRip& d) {
   o.etiqueta = d.etiqueta;
   return o;
 }
+inline Operando operando(const Etiqueta& e) {
+  Operando o = de_tipo(Tipo::rel);
+  o.numerada = true;
+  o.numero = e;
+  return o;
+}
 inline Operando operando(const Local& l) {
   Operando o = de_tipo(Tipo::rel);
   o.local = l.id;
@@ -229,8 +237,9 @@ class Ensamblador {
   // local labels bound later are still filled in.
   BufferCodigo& buffer();
 
-  // Defines a global label (routine entry) here.
-  void etiqueta(std::string_view nombre);
+  // Defines a global label (routine entry) here, by name or by number.
+  void etiqueta(std::string_view nombre) { etiqueta(etiqueta_nombrada(buffer_, nombre)); }
+  void etiqueta(Etiqueta e);
   Local local();
   // Binds a local label here; it may be bound before or after its jumps.
   void ligar(Local l);
@@ -254,7 +263,7 @@ class Ensamblador {
   ZV_INSTR(call) ZV_INSTR(ret) ZV_INSTR(int3) ZV_INSTR(rep_movsb) ZV_INSTR(rep_stosb)
   ZV_INSTR(rep_movsq) ZV_INSTR(rep_stosq) ZV_INSTR(movq) ZV_INSTR(movsd) ZV_INSTR(addsd)
   ZV_INSTR(subsd) ZV_INSTR(mulsd) ZV_INSTR(divsd) ZV_INSTR(sqrtsd) ZV_INSTR(ucomisd)
-  ZV_INSTR(comisd) ZV_INSTR(cvtsi2sd) ZV_INSTR(cvttsd2si) ZV_INSTR(cvtsd2si) ZV_INSTR(xorpd)
+  ZV_INSTR(comisd) ZV_INSTR(cvtsi2sd) ZV_INSTR(cvttsd2si) ZV_INSTR(cvtsd2si) ZV_INSTR(xorpd) ZV_INSTR(ldmxcsr)
 #undef ZV_INSTR
 
   template <class A>
@@ -291,8 +300,8 @@ class Ensamblador {
 
   struct Evento {
     size_t offset;
-    bool es_etiqueta;  // else a rel32 to `nombre` whose field starts at offset
-    std::string nombre;
+    bool es_etiqueta;  // else a rel32 to `etiqueta` whose field starts at offset
+    Etiqueta etiqueta;
   };
   struct Pendiente {
     int64_t fin;     // position just past the rel32 field

@@ -42,7 +42,7 @@ enum class Mn : uint8_t {
   setcc, cmovcc, jmp, jcc, call, ret, int3,
   rep_movsb, rep_stosb, rep_movsq, rep_stosq,
   movq, movsd, addsd, subsd, mulsd, divsd, sqrtsd, ucomisd, comisd,
-  cvtsi2sd, cvttsd2si, cvtsd2si, xorpd,
+  cvtsi2sd, cvttsd2si, cvtsd2si, xorpd, ldmxcsr,
 };
 
 // Condition codes, as added to the opcodes of jcc, setcc and cmovcc.
@@ -241,6 +241,8 @@ inline constexpr Forma tabla[] = {
     F(Mn::rep_stosb, "rep stosb", zo, {}, {0xAA}).P(0xF3),
     F(Mn::rep_movsq, "rep movsq", zo, {}, {0xA5}).P(0xF3).W(),
     F(Mn::rep_stosq, "rep stosq", zo, {}, {0xAB}).P(0xF3).W(),
+
+    F(Mn::ldmxcsr, "ldmxcsr", m, {mem32}, {0x0F, 0xAE}, 2),
 
     F(Mn::movq, "movq", rm, {xmm, reg64}, {0x0F, 0x6E}).P(0x66).W(),
     F(Mn::movq, "movq", mr, {reg64, xmm}, {0x0F, 0x7E}).P(0x66).W(),

@@ -4,11 +4,14 @@
 
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/ensamblador.h"
+#include "zovezodid/x64/valor.h"
 #include "zovezodid/x64/valores.h"
 
 namespace zovezodid {
 
-using namespace std::string_literals;
+using namespace x64;
+using namespace valores;
 
 namespace {
 
@@ -17,7 +20,7 @@ const char* const kNombresTipo[] = {"nulo", "booleano", "entero", "cadena", "arr
 
 [[noreturn]] void no_soportada(int64_t a) { fallar_backend("primitiva no soportada: " + std::to_string(a)); }
 
-void push_nulo(BufferCodigo& buffer) { x64_push_constante(buffer, 0, 0); }
+void push_nulo(BufferCodigo& buffer) { x64_push_constante(buffer, kNulo, 0); }
 
 // pop rax; pop rdx; call rutina (value in rax/rdx); push nulo.
 void imprimir(BufferCodigo& buffer, const char* rutina) {
@@ -29,34 +32,54 @@ void imprimir(BufferCodigo& buffer, const char* rutina) {
 // cmp edx,k; je prefijo+k for each tag, jmp fatal, then each answer as a
 // cadena literal followed by jmp prefijo+"fin". The value is already popped.
 void nombre_de_tipo(BufferCodigo& buffer, const std::string& prefijo, int tipos) {
+  Ensamblador a(buffer);
   for (int k = 0; k < tipos; ++k) {
-    x64_rel32(buffer, std::string{'\x83', '\xFA', static_cast<char>(k), '\x0F', '\x84'}, prefijo + std::to_string(k));
+    a.cmp(edx, k);
+    a.jcc(Cc::e, prefijo + std::to_string(k));
   }
-  x64_jmp(buffer, "fatal");
+  a.jmp("fatal");
   for (int k = 0; k < tipos; ++k) {
-    x64_etiqueta(buffer, prefijo + std::to_string(k));
-    x64_push_cadena(buffer, kNombresTipo[k]);
-    x64_jmp(buffer, prefijo + "fin");
+    a.etiqueta(prefijo + std::to_string(k));
+    x64_push_cadena(a.buffer(), kNombresTipo[k]);
+    a.jmp(prefijo + "fin");
   }
-  x64_etiqueta(buffer, prefijo + "fin");
+  a.etiqueta(prefijo + "fin");
 }
 
 // Length of a cadena or an arreglo, and from stage 3 on of a mapa (half its
 // cuenta).
 void longitud(BufferCodigo& buffer, int64_t indice, bool con_mapa) {
-  const std::string l = "long:" + std::to_string(indice);
+  const auto n = static_cast<uint32_t>(indice);
+  const Etiqueta contar = etiqueta_numerada(buffer, "long:", n);
   x64_pop_valor(buffer);
+  Ensamblador a(buffer);
   if (con_mapa) {
-    x64_rel32(buffer, "\x83\xFA\x06\x0F\x85", l + ":normal");
-    x64_rel32(buffer, "\x48\x8B\x00\x48\xD1\xE8\xE9"s, l + ":fin");  // mov rax,[rax]; shr rax,1
-    x64_etiqueta(buffer, l + ":normal");
+    const Etiqueta normal = etiqueta_numerada(buffer, "long:", n, ":normal");
+    const Etiqueta fin = etiqueta_numerada(buffer, "long:", n, ":fin");
+    a.cmp(edx, kMapa);
+    a.jcc(Cc::ne, normal);
+    a.mov(rax, qword[rax]);  // cuenta: two words per entry
+    a.shr(rax, 1);
+    a.jmp(fin);
+    a.etiqueta(normal);
+    a.cmp(edx, kCadena);
+    a.jcc(Cc::e, contar);
+    a.cmp(edx, kArreglo);
+    a.jcc(Cc::ne, "fatal");
+    a.etiqueta(contar);
+    a.mov(rax, qword[rax]);  // the length word
+    a.etiqueta(fin);
+  } else {
+    a.cmp(edx, kCadena);
+    a.jcc(Cc::e, contar);
+    a.cmp(edx, kArreglo);
+    a.jcc(Cc::ne, "fatal");
+    a.etiqueta(contar);
+    a.mov(rax, qword[rax]);
   }
-  x64_rel32(buffer, "\x83\xFA\x03\x0F\x84", l);
-  x64_rel32(buffer, "\x83\xFA\x04\x0F\x85", "fatal");
-  x64_etiqueta(buffer, l);
-  x64_emitir(buffer, "\x48\x8B\x00"s);
-  if (con_mapa) x64_etiqueta(buffer, l + ":fin");
-  x64_emitir(buffer, "\xBA\x02\x00\x00\x00\x52\x50"s);
+  a.mov(edx, kEntero);
+  a.push(rdx);
+  a.push(rax);
 }
 
 // Natives 2, 3, 7, 8, 9: the routine calls shared by stages 2 and 3.
@@ -110,15 +133,21 @@ void x64_nativa_etapa5(BufferCodigo& buffer, int64_t a, int64_t indice, const En
     case 15: x64_llamar_runtime(buffer, "xtext_join", 2); return;
     case 6: x64_llamar_runtime(buffer, "xtext_int", 1); return;
     case 20: {
-      const std::string l = "text:nat:" + std::to_string(indice);
-      x64_rel32(buffer, "\x48\x83\x7C\x24\x08\x03\x0F\x85", l + ":otro");  // cadena argument?
-      x64_call(buffer, "fn:" + std::to_string(enlace.funcion_realbits));
-      // add rsp,16; mov edx,5 (the entero bits become a real); push rdx; push rax
-      x64_emitir(buffer, "\x48\x83\xC4\x10\xBA\x05\x00\x00\x00\x52\x50"s);
-      x64_jmp(buffer, l + ":fin");
-      x64_etiqueta(buffer, l + ":otro");
-      x64_nativa_etapa4(buffer, a, indice);
-      x64_etiqueta(buffer, l + ":fin");
+      const auto n = static_cast<uint32_t>(indice);
+      const Etiqueta otro = etiqueta_numerada(buffer, "text:nat:", n, ":otro");
+      const Etiqueta fin = etiqueta_numerada(buffer, "text:nat:", n, ":fin");
+      Ensamblador e(buffer);
+      e.cmp(qword[rsp + 8], kCadena);  // a cadena argument?
+      e.jcc(Cc::ne, otro);
+      e.call("fn:" + std::to_string(enlace.funcion_realbits));
+      e.add(rsp, 16);
+      e.mov(edx, kReal);  // the entero bits become a real
+      e.push(rdx);
+      e.push(rax);
+      e.jmp(fin);
+      e.etiqueta(otro);
+      x64_nativa_etapa4(e.buffer(), a, indice);
+      e.etiqueta(fin);
       return;
     }
     default:
@@ -175,10 +204,16 @@ void x64_nativa_etapa1(BufferCodigo& buffer, int64_t a, int64_t indice) {
       x64_call(buffer, "print");
       push_nulo(buffer);
       return;
-    case 1:
-      x64_rel32(buffer, "\x83\xFA\x03\x0F\x85", "fatal");
-      x64_emitir(buffer, "\x48\x8B\x00\xBA\x02\x00\x00\x00\x52\x50"s);
+    case 1: {
+      Ensamblador e(buffer);
+      e.cmp(edx, kCadena);
+      e.jcc(Cc::ne, "fatal");
+      e.mov(rax, qword[rax]);  // the length word
+      e.mov(edx, kEntero);
+      e.push(rdx);
+      e.push(rax);
       return;
+    }
     case 4: nombre_de_tipo(buffer, "tipo:" + std::to_string(indice) + ":", 4); return;
     default: no_soportada(a);
   }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "zovezodid/pcode/opcodes.h"
 #include "zovezodid/x64/codificadores.h"
+#include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
@@ -27,7 +27,8 @@ void x64_push_constante(BufferCodigo& buffer, int64_t tipo, int64_t carga) {
 
 void x64_push_cadena(BufferCodigo& buffer, std::string_view texto) {
   x64_lea_rax(buffer, x64_dato(buffer, registro_literal(texto)));
-  x64_emitir(buffer, std::string_view("\xBA\x03\x00\x00\x00\x52\x50", 7));
+  static constexpr auto kCadenaResultado = x64_bytes_push_tag(valores::kCadena);
+  x64_emitir(buffer, kCadenaResultado);
 }
 
 namespace {
@@ -44,14 +45,14 @@ char* acceso(char* p, char prefijo, char op, char modrm, int64_t desp) {
 }  // namespace
 
 void x64_variable(BufferCodigo& buffer, int64_t opcode, int64_t k) {
-  const bool local = opcode == LOAD_LOCAL || opcode == STORE_LOCAL;
+  const bool local = opcode == kCargarLocal || opcode == kGuardarLocal;
   const int64_t d = local ? -16 * (k + 1) : 16 * k;
   const char prefijo = local ? '\x48' : '\x49';
   const char modrm_rax = local ? '\x85' : '\x87';
   const char modrm_rdx = local ? '\x95' : '\x97';
   char b[23];
   char* p = b;
-  if (opcode == LOAD_LOCAL || opcode == LOAD_GLOBAL) {
+  if (opcode == kCargarLocal || opcode == kCargarGlobal) {
     p = acceso(p, prefijo, '\x8B', modrm_rax, d);
     p = acceso(p, prefijo, '\x8B', modrm_rdx, d + 8);
     x64_emitir(buffer, std::string_view(b, static_cast<size_t>(p - b)));

@@ -19,6 +19,13 @@ void x64_push_constante(BufferCodigo& buffer, int64_t tipo, int64_t carga);
 // push rdx; push rax.
 void x64_push_cadena(BufferCodigo& buffer, std::string_view texto);
 
+// The accesses x64_variable takes, numbered as their p-code opcodes (the
+// translator checks them against the opcode table).
+inline constexpr int64_t kCargarLocal = 6;
+inline constexpr int64_t kGuardarLocal = 7;
+inline constexpr int64_t kCargarGlobal = 8;
+inline constexpr int64_t kGuardarGlobal = 9;
+
 // LOAD_LOCAL 6, STORE_LOCAL 7, LOAD_GLOBAL 8, STORE_GLOBAL 9 of slot k:
 // locals at rbp-16(k+1), globals at r15+16k, always 32-bit displacements.
 void x64_variable(BufferCodigo& buffer, int64_t opcode, int64_t k);

@@ -91,6 +91,29 @@ TEST(Ensamblador, EtiquetasGlobalesPorElBuffer) {
             "C3 61 62 63");
 }
 
+// A label by number and the same label by name are one label: defined by
+// one, jumped to by the other, in either order.
+TEST(Ensamblador, EtiquetasPorNumeroYPorNombre) {
+  BufferCodigo b = nuevo_buffer_codigo_disperso();
+  {
+    Ensamblador a(b);
+    const Etiqueta fin = etiqueta_numerada(b, familia_fija("div:", ":fin"), 3);
+    a.jmp(etiqueta_instruccion(7));
+    a.jcc(Cc::e, "div:3:fin");
+    a.etiqueta(etiqueta_instruccion(7));
+    a.call(fin);
+    a.etiqueta(fin);
+    a.ret();
+  }
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "ip:7").at("ip:7"), 11);
+  EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "div:3:fin").at("div:3:fin"), 16);
+  EXPECT_EQ(hex(x64_ensamblar(b)),
+            "E9 06 00 00 00 "     // ip:7 at 11
+            "0F 84 05 00 00 00 "  // div:3:fin at 16
+            "E8 00 00 00 00 "
+            "C3");
+}
+
 TEST(Ensamblador, EtiquetasLocalesFueraDeLaTabla) {
   BufferCodigo b = nuevo_buffer_codigo_disperso();
   x64_emitir(b, "\x90");
