@@ -7,41 +7,21 @@
 
 #include <string>
 
-#include "tests/comun/constructor_modulo.h"
 #include "tests/zovezodid/elf/programa_linux.h"
 #include "tests/zovezodid/elf/traza_linux.h"
 
 using namespace prueba_elf;
 using zovezodid::prueba::leer_archivo;
-using zovezodid::prueba::literal_cadena;
 
 namespace {
 
 constexpr long kRead = 0, kWrite = 1, kClose = 3, kOpenat = 257;
 
-// Writes datos to "f", prints the count, reads "f" back and prints it.
-std::string escribir_y_leer(const std::string& datos) {
-  return "cadena \"f\"\ncadena " + literal_cadena(datos) + R"(
-principal 0
-  PUSH_CONST 0
-  PUSH_CONST 1
-  CALL_NATIVE 11 2
-  CALL_NATIVE 0 1
-  POP
-  PUSH_CONST 0
-  CALL_NATIVE 10 1
-  CALL_NATIVE 0 1
-  POP
-  PUSH_NULO
-  RET
-)";
-}
-
 TEST(InterrupcionesLinux, OpenReadYWriteSeRepiten) {
   zovezodid::prueba::DirectorioTemporal dir;
   const std::string datos = "hola, mundo";
   const std::string programa =
-      escribir_ejecutable(dir, "programa", elf_de_texto(etapa_linux(6), escribir_y_leer(datos)));
+      escribir_ejecutable(dir, "programa", elf_de_texto(etapa_linux(6), escribir_y_leer("f", datos)));
   const ResultadoTrazado r = ejecutar_trazado(dir, programa, {kOpenat, kRead, kWrite});
   EXPECT_EQ(r.estado, 0) << r.error;
   EXPECT_EQ(r.salida, "11\n" + datos + "\n");
@@ -69,7 +49,7 @@ TEST(InterrupcionesLinux, LaImpresionSeRepite) {
 TEST(InterrupcionesLinux, UnCloseInterrumpidoEsFatal) {
   zovezodid::prueba::DirectorioTemporal dir;
   const std::string programa =
-      escribir_ejecutable(dir, "programa", elf_de_texto(etapa_linux(6), escribir_y_leer("x")));
+      escribir_ejecutable(dir, "programa", elf_de_texto(etapa_linux(6), escribir_y_leer("f", "x")));
   const ResultadoTrazado r = ejecutar_trazado(dir, programa, {kClose});
   EXPECT_EQ(r.estado, 1);
   EXPECT_EQ(r.salida, "");
