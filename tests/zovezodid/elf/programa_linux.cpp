@@ -46,6 +46,23 @@ prueba::ResultadoProceso ejecutar_texto(const EtapaLinux& etapa, const std::stri
   return prueba::ejecutar({ruta}, directorio.empty() ? dir.ruta() : directorio);
 }
 
+std::string escribir_y_leer(const std::string& ruta, const std::string& datos) {
+  return "cadena " + prueba::literal_cadena(ruta) + "\ncadena " + prueba::literal_cadena(datos) + R"(
+principal 0
+  PUSH_CONST 0
+  PUSH_CONST 1
+  CALL_NATIVE 11 2
+  CALL_NATIVE 0 1
+  POP
+  PUSH_CONST 0
+  CALL_NATIVE 10 1
+  CALL_NATIVE 0 1
+  POP
+  PUSH_NULO
+  RET
+)";
+}
+
 std::string repetir(const std::string& s, int n) {
   std::string r;
   for (int i = 0; i < n; ++i) r += s;

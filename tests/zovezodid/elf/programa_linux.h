@@ -38,6 +38,10 @@ std::string escribir_ejecutable(const zovezodid::prueba::DirectorioTemporal& dir
 zovezodid::prueba::ResultadoProceso ejecutar_texto(const EtapaLinux& etapa, const std::string& texto,
                                                   const std::string& directorio = "");
 
+// Writes datos to ruta and prints the result; then reads ruta back and
+// prints it (stage 5b).
+std::string escribir_y_leer(const std::string& ruta, const std::string& datos);
+
 // s, n times.
 std::string repetir(const std::string& s, int n);
 

@@ -22,25 +22,6 @@ namespace {
 
 const EtapaLinux& etapa5b() { return etapa_linux(6); }
 
-// Writes datos to ruta and prints the result; then reads ruta back and
-// prints it.
-std::string escribir_y_leer(const std::string& ruta, const std::string& datos) {
-  return "cadena " + literal_cadena(ruta) + "\ncadena " + literal_cadena(datos) + R"(
-principal 0
-  PUSH_CONST 0
-  PUSH_CONST 1
-  CALL_NATIVE 11 2
-  CALL_NATIVE 0 1
-  POP
-  PUSH_CONST 0
-  CALL_NATIVE 10 1
-  CALL_NATIVE 0 1
-  POP
-  PUSH_NULO
-  RET
-)";
-}
-
 // Reads ruta and prints its length.
 std::string longitud_de(const std::string& ruta) {
   return "cadena " + literal_cadena(ruta) + R"(
