@@ -34,6 +34,9 @@ struct ResultadoWine {
   int senal = 0;                // signal that ended it, or 0
   bool tiempo_agotado = false;  // killed at segundos_limite
   std::string fallo_arnes;      // why the harness could not run it, or empty
+  // The log of this run that ZV_WINE_DEPURACION kept (tests/wine/depuracion_wine.h),
+  // or empty.
+  std::string registro_wine;
 };
 
 // Runs `exe` (a Unix path, or the bare name of a program of the prefix such as
