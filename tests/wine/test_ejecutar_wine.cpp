@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/wine/codigo_a_mano.h"
+#include "tests/wine/depuracion_wine.h"
 #include "tests/comun/proceso.h"
 #include "tests/wine/ejecutar_wine.h"
 #include "zovezodid/pe/banderas_uso.h"
@@ -312,6 +313,28 @@ TEST(EjecutarWine, ElProgramaYSusHijosSinDireccionesAlAzar) {
   corrida.join();
   EXPECT_FALSE(r.tiempo_agotado) << testing::PrintToString(r);
   EXPECT_EQ(r.fallo_arnes, "");
+}
+
+TEST(EjecutarWine, LineasDeWineFueraDeLosErroresDelPrograma) {
+  struct Caso {
+    std::string errores, programa, wine;
+  };
+  const Caso casos[] = {
+      {"aviso\nsin fin", "aviso\nsin fin", ""},
+      {"0024:err:virtual:f x\nuno\n", "uno\n", "0024:err:virtual:f x\n"},
+      // Before the thread ids exist; with +pid and +timestamp.
+      {"trace:loaddll:f y\n", "", "trace:loaddll:f y\n"},
+      {"123.456:0020:0024:fixme:seh:f z\n", "", "123.456:0020:0024:fixme:seh:f z\n"},
+      // Behind a line of the program's that is not finished yet.
+      {"al error0114:trace:module:f ()\n", "al error", "0114:trace:module:f ()\n"},
+      {"err: no es de wine\n", "err: no es de wine\n", ""},
+  };
+  for (const Caso& c : casos) {
+    std::string programa, lineas;
+    wine::separar_lineas_wine(c.errores, programa, lineas);
+    EXPECT_EQ(programa, c.programa) << c.errores;
+    EXPECT_EQ(lineas, c.wine) << c.errores;
+  }
 }
 
 TEST(EjecutarWine, FallosDelArnes) {
