@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/personality.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <sstream>
 
 #include "tests/comun/proceso.h"
+#include "tests/wine/depuracion_wine.h"
 
 #ifndef ZV_WINE64
 #define ZV_WINE64 "/usr/lib/wine/wine64"
@@ -103,7 +105,8 @@ Descriptor tomar_ranura(const std::string& raiz, const std::vector<Ranura>& ranu
   return d;
 }
 
-std::vector<std::string> entorno_programa(const std::string& prefijo, const OpcionesWine& op) {
+std::vector<std::string> entorno_programa(const std::string& prefijo, const std::string& winedebug,
+                                          const OpcionesWine& op) {
   std::vector<std::pair<std::string, std::string>> vars;
   auto poner = [&vars](const std::string& nombre, const std::string& valor) {
     for (auto& v : vars)
@@ -119,7 +122,7 @@ std::vector<std::string> entorno_programa(const std::string& prefijo, const Opci
   poner("TMPDIR", "/tmp");  // the same for every wine command on a prefix
   poner("LC_ALL", "C.UTF-8");
   poner("WINEPREFIX", prefijo);
-  poner("WINEDEBUG", "-all");
+  poner("WINEDEBUG", winedebug);
   poner("WINEDLLOVERRIDES", "mscoree=;mshtml=;winedbg.exe=d");
   poner("WINEARCH", "win64");
   for (const auto& v : op.entorno) poner(v.first, v.second);
@@ -200,6 +203,20 @@ struct SigpipeBloqueada {
   SigpipeBloqueada& operator=(const SigpipeBloqueada&) = delete;
 };
 
+// Debian's wine64 runs without wine's preloader, so nothing keeps the page of
+// the shared user data (0x7ffe0000) free until wine maps it, after the C
+// library has started its heap; and the kernel puts the program break of the
+// non-PIE loader (at 0x7d000000) anywhere in the GiB above it. About one start
+// in 5,000 the heap covers that page and wine exits with status 1 before the
+// program runs, silently under WINEDEBUG=-all. Without address randomisation
+// the heap starts right behind the loader, far below it; the processes that
+// wine starts inherit the setting. Where the personality cannot be changed
+// (a seccomp filter) the run goes on as before.
+void sin_direcciones_al_azar() {
+  const int actual = ::personality(0xffffffff);
+  if (actual != -1) ::personality(static_cast<unsigned long>(actual) | ADDR_NO_RANDOMIZE);
+}
+
 int abrir_pidfd(pid_t pid) {
 #ifdef SYS_pidfd_open
   return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -209,12 +226,10 @@ int abrir_pidfd(pid_t pid) {
 #endif
 }
 
-}  // namespace
-
-ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::string>& argumentos,
-                               const std::string& entrada, const OpcionesWine& op) {
+ResultadoWine ejecutar_en_ranura(const std::string& raiz, DepuracionWine& depuracion, const std::string& exe,
+                                 const std::vector<std::string>& argumentos, const std::string& entrada,
+                                 const OpcionesWine& op) {
   ResultadoWine res;
-  const std::string raiz = raiz_prefijos();
   const std::vector<Ranura> ranuras = leer_ranuras(raiz);
   if (ranuras.empty()) {
     res.fallo_arnes = "no hay prefijos de wine en " + raiz +
@@ -232,7 +247,7 @@ ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::st
       exe.find('/') == std::string::npos ? exe : std::filesystem::absolute(exe, ec).string();
   std::vector<std::string> argv{ZV_WINE64, ruta_exe};
   argv.insert(argv.end(), argumentos.begin(), argumentos.end());
-  std::vector<std::string> envp = entorno_programa(prefijo, op);
+  std::vector<std::string> envp = entorno_programa(prefijo, depuracion.winedebug(), op);
   std::vector<char*> p_argv = punteros(argv);
   std::vector<char*> p_envp = punteros(envp);
 
@@ -261,11 +276,13 @@ ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::st
   // the old mask back.
   SigpipeBloqueada sigpipe;
 
+  depuracion.empieza(ranura.numero, ranura.cpu, argv, op);
   const pid_t pid = ::fork();
   if (pid == 0) {
     sigprocmask(SIG_SETMASK, &sigpipe.anterior, nullptr);
     ::setpgid(0, 0);
     ::sched_setaffinity(0, sizeof cpus, &cpus);
+    sin_direcciones_al_azar();
     int aviso[2] = {0, 0};  // step that failed (1 chdir, 2 exec) and errno
     if (directorio && ::chdir(directorio) != 0) {
       aviso[0] = 1;
@@ -351,6 +368,7 @@ ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::st
   if (terminado) {
     // Whatever the program started and left behind goes with it; what it
     // wrote is already in the pipes.
+    depuracion.antes_de_matar(pid);
     ::kill(-pid, SIGKILL);
     while (::waitpid(pid, &estado_espera, 0) < 0 && errno == EINTR) {
     }
@@ -367,6 +385,17 @@ ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::st
   if (res.tiempo_agotado) return res;
   if (WIFEXITED(estado_espera)) res.estado = WEXITSTATUS(estado_espera);
   if (WIFSIGNALED(estado_espera)) res.senal = WTERMSIG(estado_espera);
+  return res;
+}
+
+}  // namespace
+
+ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::string>& argumentos,
+                               const std::string& entrada, const OpcionesWine& op) {
+  const std::string raiz = raiz_prefijos();
+  DepuracionWine depuracion(raiz);
+  ResultadoWine res = ejecutar_en_ranura(raiz, depuracion, exe, argumentos, entrada, op);
+  depuracion.termina(res);
   return res;
 }
 
@@ -388,6 +417,7 @@ void PrintTo(const ResultadoWine& r, std::ostream* os) {
   *os << "}\n--- salida (" << r.salida.size() << " bytes) ---\n"
       << escapar(r.salida) << "\n--- errores (" << r.errores.size() << " bytes) ---\n"
       << escapar(r.errores) << "\n";
+  if (!r.registro_wine.empty()) *os << "--- registro de wine: " << r.registro_wine << " ---\n";
 }
 
 }  // namespace wine

@@ -34,6 +34,9 @@ struct ResultadoWine {
   int senal = 0;                // signal that ended it, or 0
   bool tiempo_agotado = false;  // killed at segundos_limite
   std::string fallo_arnes;      // why the harness could not run it, or empty
+  // The log of this run that ZV_WINE_DEPURACION kept (tests/wine/depuracion_wine.h),
+  // or empty.
+  std::string registro_wine;
 };
 
 // Runs `exe` (a Unix path, or the bare name of a program of the prefix such as
@@ -41,7 +44,8 @@ struct ResultadoWine {
 // `entrada` standard input is a pipe that receives those bytes and then end of
 // file. Output goes through pipes, never a terminal, so it arrives unchanged.
 // The program runs in its own process group, pinned to the CPU of the prefix
-// slot it got; whatever it leaves running when it exits is killed.
+// slot it got and without address randomisation (which it passes on to the
+// processes it starts); whatever it leaves running when it exits is killed.
 ResultadoWine ejecutar_en_wine(const std::string& exe, const std::vector<std::string>& argumentos,
                                const std::string& entrada = {}, const OpcionesWine& opciones = {});
 

@@ -26,6 +26,12 @@ export LC_ALL=C.UTF-8
 export TMPDIR=/tmp
 unset DISPLAY WAYLAND_DISPLAY WINESERVER WINELOADER
 
+# Every wine process with a fixed address layout, as the harness starts them
+# (see sin_direcciones_al_azar in ejecutar_wine.cpp): a randomised heap can
+# take the page that wine needs for the shared user data.
+sin_azar=()
+setarch -R true </dev/null >/dev/null 2>&1 && sin_azar=(setarch -R)
+
 falla() {
   echo "prefijos_wine: $*" >&2
   [ -f "$registro" ] && tail -n 20 "$registro" >&2
@@ -74,9 +80,9 @@ preparar() {
   [ "$ranuras" -ge 1 ] || ranuras=1
 
   local p0="$raiz/prefijo-0"
-  WINEPREFIX="$p0" en_registro taskset -c "${cpus[0]}" "$wine64" wineboot.exe -i ||
+  WINEPREFIX="$p0" en_registro "${sin_azar[@]}" taskset -c "${cpus[0]}" "$wine64" wineboot.exe -i ||
     falla "wineboot -i ha fallado"
-  WINEPREFIX="$p0" en_registro taskset -c "${cpus[0]}" "$wine64" winecfg.exe -v win10 ||
+  WINEPREFIX="$p0" en_registro "${sin_azar[@]}" taskset -c "${cpus[0]}" "$wine64" winecfg.exe -v win10 ||
     falla "winecfg -v win10 ha fallado"
   # The registry reaches the disk when the server ends.
   WINEPREFIX="$p0" en_registro "$wineserver" -w
@@ -97,7 +103,7 @@ preparar() {
     local pk="$raiz/prefijo-$k" cpu=${cpus[k]}
     WINEPREFIX="$pk" en_registro taskset -c "$cpu" "$wineserver" -p1200 ||
       falla "wineserver -p no arranca en la ranura $k"
-    (WINEPREFIX="$pk" en_registro taskset -c "$cpu" "$wine64" cmd.exe /c exit 0) &
+    (WINEPREFIX="$pk" en_registro "${sin_azar[@]}" taskset -c "$cpu" "$wine64" cmd.exe /c exit 0) &
   done
   wait
 

@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/personality.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/wine/codigo_a_mano.h"
+#include "tests/wine/depuracion_wine.h"
 #include "tests/comun/proceso.h"
 #include "tests/wine/ejecutar_wine.h"
 #include "zovezodid/pe/banderas_uso.h"
@@ -239,6 +249,92 @@ TEST(EjecutarWine, FalloDePaginaSinDepurador) {
   const ResultadoWine r = ejecutar_imagen_en_wine(programa_fallo_de_pagina());
   EXPECT_EQ(r.estado, 0xC0000005 & 0xFF) << testing::PrintToString(r);
   EXPECT_EQ(r.salida, "");
+}
+
+struct ProcesoMarcado {
+  int pid;
+  unsigned long personalidad;
+  std::string programa;  // argv[0], the Windows path under wine
+};
+
+// The processes whose environment holds `marca`.
+std::vector<ProcesoMarcado> procesos_marcados(const std::string& marca) {
+  auto leer = [](const std::filesystem::path& archivo) {
+    std::ifstream f(archivo);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  };
+  std::vector<ProcesoMarcado> hallados;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (leer(e.path() / "environ").find(std::string("\0") + marca + '\0') == std::string::npos) continue;
+    std::istringstream personalidad(leer(e.path() / "personality"));
+    unsigned long valor = 0;
+    if (personalidad >> std::hex >> valor)
+      hallados.push_back({std::stoi(pid), valor, leer(e.path() / "cmdline").c_str()});
+  }
+  return hallados;
+}
+
+// Without wine's preloader a randomised program break can take the page of
+// the shared user data, and wine then exits with status 1 before the program
+// starts: the program and the processes it starts run without address
+// randomisation.
+TEST(EjecutarWine, ElProgramaYSusHijosSinDireccionesAlAzar) {
+  zovezodid::prueba::DirectorioTemporal dir;
+  std::string dormido = "Z:" + dir.escribir("dormido.exe", programa_dormido());
+  for (char& c : dormido)
+    if (c == '/') c = '\\';
+  const std::string valor = std::to_string(::getpid()) + "-dormido";
+  OpcionesWine op;
+  op.entorno = {{"ZV_MARCA", valor}};
+  op.segundos_limite = 30;
+  ResultadoWine r;
+  std::thread corrida([&] { r = ejecutar_en_wine("cmd.exe", {"/c", dormido}, "", op); });
+
+  auto es_dormido = [&](const ProcesoMarcado& p) { return p.programa == dormido; };
+  std::vector<ProcesoMarcado> hallados;
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::none_of(hallados.begin(), hallados.end(), es_dormido) &&
+         std::chrono::steady_clock::now() < limite) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    hallados = procesos_marcados("ZV_MARCA=" + valor);
+  }
+  // cmd.exe and the sleeper it started, at least.
+  EXPECT_GE(hallados.size(), 2u);
+  EXPECT_TRUE(std::any_of(hallados.begin(), hallados.end(), es_dormido));
+  for (const ProcesoMarcado& p : hallados) {
+    EXPECT_NE(p.personalidad & ADDR_NO_RANDOMIZE, 0u)
+        << p.programa << ": personality " << std::hex << p.personalidad;
+    // Ends the sleeper, and with it cmd.exe.
+    if (es_dormido(p)) ::kill(p.pid, SIGKILL);
+  }
+  corrida.join();
+  EXPECT_FALSE(r.tiempo_agotado) << testing::PrintToString(r);
+  EXPECT_EQ(r.fallo_arnes, "");
+}
+
+TEST(EjecutarWine, LineasDeWineFueraDeLosErroresDelPrograma) {
+  struct Caso {
+    std::string errores, programa, wine;
+  };
+  const Caso casos[] = {
+      {"aviso\nsin fin", "aviso\nsin fin", ""},
+      {"0024:err:virtual:f x\nuno\n", "uno\n", "0024:err:virtual:f x\n"},
+      // Before the thread ids exist; with +pid and +timestamp.
+      {"trace:loaddll:f y\n", "", "trace:loaddll:f y\n"},
+      {"123.456:0020:0024:fixme:seh:f z\n", "", "123.456:0020:0024:fixme:seh:f z\n"},
+      // Behind a line of the program's that is not finished yet.
+      {"al error0114:trace:module:f ()\n", "al error", "0114:trace:module:f ()\n"},
+      {"err: no es de wine\n", "err: no es de wine\n", ""},
+  };
+  for (const Caso& c : casos) {
+    std::string programa, lineas;
+    wine::separar_lineas_wine(c.errores, programa, lineas);
+    EXPECT_EQ(programa, c.programa) << c.errores;
+    EXPECT_EQ(lineas, c.wine) << c.errores;
+  }
 }
 
 TEST(EjecutarWine, FallosDelArnes) {
