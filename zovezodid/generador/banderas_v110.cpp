@@ -1,50 +1,84 @@
 #include "zovezodid/generador/banderas_v110.h"
 
 #include "zovezodid/pcode/opcodes.h"
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/x64/fallar_backend.h"
 
 namespace zovezodid {
 
+namespace {
+
+using Bandera = bool BanderasV110::*;
+
+// The flag of each use of the native table.
+struct UsoBandera {
+  Usos uso;
+  Bandera bandera;
+};
+
+constexpr UsoBandera kPreexploracion[] = {
+    {uso::sockets, &BanderasV110::usa_sockets},
+    {uso::connect, &BanderasV110::usa_connect},
+    {uso::bind, &BanderasV110::usa_bind},
+    {uso::listen, &BanderasV110::usa_listen},
+    {uso::accept, &BanderasV110::usa_accept},
+    {uso::send, &BanderasV110::usa_send},
+    {uso::recv, &BanderasV110::usa_recv},
+    {uso::sendto, &BanderasV110::usa_sendto},
+    {uso::recvfrom, &BanderasV110::usa_recvfrom},
+    {uso::puerto_local, &BanderasV110::usa_puerto_local},
+    {uso::tiempo_socket, &BanderasV110::usa_tiempo_socket},
+    {uso::espera_sockets, &BanderasV110::usa_espera_sockets},
+    {uso::no_bloqueante, &BanderasV110::usa_no_bloqueante},
+    {uso::reutilizar_socket, &BanderasV110::usa_reutilizar_socket},
+    {uso::shutdown, &BanderasV110::usa_shutdown},
+    {uso::getsockopt, &BanderasV110::usa_getsockopt},
+    {uso::abrir6, &BanderasV110::usa_abrir6},
+    {uso::conectar6, &BanderasV110::usa_conectar6},
+    {uso::vincular6, &BanderasV110::usa_vincular6},
+    {uso::enviar6, &BanderasV110::usa_enviar6},
+    {uso::recibir6, &BanderasV110::usa_recibir6},
+    {uso::puerto6, &BanderasV110::usa_puerto6},
+    {uso::sockets_110, &BanderasV110::usa_sockets_110},
+};
+
+constexpr UsoBandera kEmision[] = {
+    {uso::estado, &BanderasV110::usa_estado},
+    {uso::listar, &BanderasV110::usa_listar},
+    {uso::permisos, &BanderasV110::usa_permisos_ruta},
+    {uso::descriptores, &BanderasV110::usa_descriptores},
+    {uso::lectura_escritura, &BanderasV110::usa_lectura_escritura},
+    {uso::posicionar, &BanderasV110::usa_posicionar},
+    {uso::procesos, &BanderasV110::usa_procesos},
+    {uso::tuberias, &BanderasV110::usa_tuberias},
+    {uso::senales, &BanderasV110::usa_senales},
+};
+
+// The 1.10 socket tables bring every IPv4 socket routine.
+constexpr Usos kSockets4 =
+    uso::connect | uso::bind | uso::listen | uso::accept | uso::send | uso::recv | uso::sendto | uso::recvfrom;
+
+}  // namespace
+
 BanderasV110 preexplorar_nativas(const ModuloPcode& modulo) {
-  BanderasV110 f;
+  Usos usos = 0;
   for (uint32_t ip = 0; ip < modulo.num_instrucciones; ++ip) {
     const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
     if (ins.opcode != CALL_NATIVE) continue;
-    const uint32_t a = ins.a;
-    if (a >= 70) fallar_backend("Windows 1.10M: primitiva no soportada");
-    if (a == 69) f.usa_puerto6 = true;
-    if (a == 68) f.usa_recibir6 = true;
-    if (a == 67) f.usa_enviar6 = true;
-    if (a == 66) f.usa_vincular6 = true;
-    if (a == 65) f.usa_conectar6 = true;
-    if (a == 64) f.usa_abrir6 = true;
-    if (a == 63) f.usa_getsockopt = true;
-    if (a == 62) f.usa_shutdown = true;
-    if (a == 61) f.usa_reutilizar_socket = true;
-    if (a == 60) f.usa_no_bloqueante = true;
-    if (a == 59) f.usa_espera_sockets = true;
-    if (a >= 48) f.usa_sockets = true;
-    if (a == 49) f.usa_connect = true;
-    if (a == 50) f.usa_bind = true;
-    if (a == 51) f.usa_listen = true;
-    if (a == 52) f.usa_accept = true;
-    if (a == 53) f.usa_send = true;
-    if (a == 54) f.usa_recv = true;
-    if (a == 55) f.usa_sendto = f.usa_recv = true;
-    if (a == 56) f.usa_recvfrom = f.usa_sendto = f.usa_recv = true;
-    if (a == 57) f.usa_puerto_local = true;
-    if (a == 58) f.usa_tiempo_socket = true;
+    if (ins.a >= NUM_NATIVAS) fallar_backend("Windows 1.10M: primitiva no soportada");
+    usos |= tabla_nativas[ins.a].usos;
   }
-  f.usa_sockets_110 = f.usa_puerto_local || f.usa_tiempo_socket || f.usa_espera_sockets ||
-                      f.usa_no_bloqueante || f.usa_reutilizar_socket || f.usa_shutdown ||
-                      f.usa_getsockopt || f.usa_abrir6 || f.usa_conectar6 || f.usa_vincular6 ||
-                      f.usa_enviar6 || f.usa_recibir6 || f.usa_puerto6;
-  if (f.usa_sockets_110) {
-    f.usa_connect = f.usa_bind = f.usa_listen = f.usa_accept = true;
-    f.usa_send = f.usa_recv = f.usa_sendto = f.usa_recvfrom = true;
-  }
+  if (usos & uso::sockets_110) usos |= kSockets4;
+  BanderasV110 f;
+  for (const UsoBandera& u : kPreexploracion)
+    if (usos & u.uso) f.*u.bandera = true;
   f.usa_descriptores = f.usa_sockets_110;
   return f;
+}
+
+void marcar_emision(BanderasV110& banderas, Usos usos) {
+  for (const UsoBandera& u : kEmision)
+    if (usos & u.uso) banderas.*u.bandera = true;
 }
 
 BanderasUso banderas_uso(const BanderasV110& f, bool arena_128) {

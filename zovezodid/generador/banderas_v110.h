@@ -2,6 +2,7 @@
 
 #include "zovezodid/pcode/modulo.h"
 #include "zovezodid/pe/banderas_uso.h"
+#include "zovezodid/tabla_nativas.h"
 
 namespace zovezodid {
 
@@ -46,12 +47,17 @@ struct BanderasV110 {
   bool usa_senales = false;
 };
 
-// Scans every CALL_NATIVE of the module as loaded and sets the socket flags;
+// Scans every CALL_NATIVE of the module as loaded and sets the socket flags
+// that the uses of its natives name;
 // the first native of 70 or above (in index order) fails with
 // "Windows 1.10M: primitiva no soportada". The emission flags take their
 // starting values (all falso but usa_descriptores, which starts as
 // usa_sockets_110).
 BanderasV110 preexplorar_nativas(const ModuloPcode& modulo);
+
+// Sets the emission flags that `usos` (a native's, from the native table)
+// names.
+void marcar_emision(BanderasV110& banderas, Usos usos);
 
 // The 19 flags the image writer takes.
 BanderasUso banderas_uso(const BanderasV110& banderas, bool arena_128);

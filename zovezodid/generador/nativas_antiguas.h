@@ -19,13 +19,14 @@ struct BanderasAntiguas {
   bool usa_posicionar = false;         // 33, 34
 };
 
-// CALL_NATIVE a (22 <= a <= 41) as one call of its runtime routine; sets the
-// native's emission flags.
+// CALL_NATIVE a (22 <= a <= 41) as one call of its runtime routine in these
+// drivers (the native table's older one where it has one); sets the flags of
+// the native's uses.
 void llamar_nativa_antigua(BufferCodigo& buffer, uint32_t a, BanderasAntiguas& banderas);
 
-// The native dispatch of a driver of levels 1.4 to 1.6: natives 22 up to
-// umbral - 1 through llamar_nativa_antigua, umbral and above fail with
-// `rechazo`, 0 to 21 go to nativa_linea_ruta.
+// The native dispatch of a driver of levels 1.4 to 1.6: natives from umbral
+// on (at most NUM_NATIVAS) fail with `rechazo`, 0 to 21 go to
+// nativa_linea_ruta, the others through llamar_nativa_antigua.
 void traducir_nativa_antigua(BufferCodigo& buffer, uint32_t a, int64_t ip, const EnlaceRealbits& enlace,
                              BanderasAntiguas& banderas, uint32_t umbral, std::string_view rechazo);
 

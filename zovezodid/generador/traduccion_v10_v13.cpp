@@ -2,6 +2,7 @@
 #include "zovezodid/generador/nativas_antiguas.h"
 #include "zovezodid/generador/runtime_antiguo.h"
 #include "zovezodid/generador/traduccion_antigua.h"
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/x64/nativas.h"
 
 namespace zovezodid {
@@ -24,10 +25,10 @@ TraduccionAntigua traducir_windows_v13(ModuloPcode& modulo) {
   if (modulo.version_menor > 3) fallar_backend("Windows requiere p-code 1.0 a 1.3");
   TraduccionAntigua t;
   EnlaceRealbits enlace;
-  BanderasAntiguas banderas;  // natives 22 to 24 set none
+  BanderasAntiguas banderas;  // the natives of level 1.3 set none
   iniciar_traduccion(modulo, t.buffer, enlace);
   traducir_funciones(t.buffer, modulo, [&](uint32_t a, int64_t ip) {
-    if (a >= 22 && a <= 24) {
+    if (a < NUM_NATIVAS && tabla_nativas[a].version_menor == 3) {
       llamar_nativa_antigua(t.buffer, a, banderas);
     } else {
       nativa_linea_ruta(t.buffer, a, ip, enlace);

@@ -10,6 +10,7 @@
 #include "zovezodid/runtime/descriptores.h"
 #include "zovezodid/runtime/permisos.h"
 #include "zovezodid/runtime/sistema.h"
+#include "zovezodid/tabla_nativas.h"
 
 namespace zovezodid {
 
@@ -18,19 +19,18 @@ namespace {
 // The revisions of level 1.6: each is the one before it plus its own natives,
 // runtime family, symbols and image builder.
 struct Revision16 {
-  uint32_t primera_propia;  // own natives, scanned for by B to D
-  uint32_t ultima_propia;
-  std::string_view rechazo;  // for natives above ultima_propia
+  char letra;                // its own natives carry it in the native table
+  std::string_view rechazo;  // for the natives it does not know
   ImagenAntigua imagen;
 };
 
 enum { kRevA, kRevB, kRevC, kRevD };
 
 constexpr std::array<Revision16, 4> kRevisiones = {{
-    {35, 37, "Windows 1.6A: primitiva no soportada", ImagenAntigua::v16a},
-    {38, 38, "Windows 1.6B: primitiva no soportada", ImagenAntigua::v16b},
-    {39, 40, "Windows 1.6C: primitiva no soportada", ImagenAntigua::v16c},
-    {41, 41, "Windows 1.6D: primitiva no soportada", ImagenAntigua::v16d},
+    {'A', "Windows 1.6A: primitiva no soportada", ImagenAntigua::v16a},
+    {'B', "Windows 1.6B: primitiva no soportada", ImagenAntigua::v16b},
+    {'C', "Windows 1.6C: primitiva no soportada", ImagenAntigua::v16c},
+    {'D', "Windows 1.6D: primitiva no soportada", ImagenAntigua::v16d},
 }};
 
 // Link, limits, start-up and functions, with natives from `umbral` on
@@ -114,7 +114,9 @@ bool llama_nativas_propias(const ModuloPcode& modulo, const Revision16& rev) {
   bool hallada = false;
   for (uint32_t ip = 0; ip < modulo.num_instrucciones; ++ip) {
     const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
-    if (ins.opcode == CALL_NATIVE && ins.a >= rev.primera_propia && ins.a <= rev.ultima_propia) hallada = true;
+    if (ins.opcode == CALL_NATIVE && ins.a < NUM_NATIVAS && tabla_nativas[ins.a].version_menor == 6 &&
+        tabla_nativas[ins.a].revision == rev.letra)
+      hallada = true;
   }
   return hallada;
 }
@@ -124,7 +126,7 @@ TraduccionAntigua traducir_revision_16(ModuloPcode& modulo, int r) {
   const Revision16& rev = kRevisiones[r];
   TraduccionAntigua t;
   BanderasAntiguas banderas;
-  t.buffer = traducir_funciones_antiguas(modulo, rev.ultima_propia + 1, rev.rechazo, banderas);
+  t.buffer = traducir_funciones_antiguas(modulo, primera_nativa_tras(6, rev.letra), rev.rechazo, banderas);
   emitir_cabeza_antigua(t.buffer);
   emitir_marcados_v16(t.buffer, banderas, r);
   t.imagen = rev.imagen;
@@ -147,7 +149,8 @@ TraduccionAntigua traducir_windows_v14(ModuloPcode& modulo) {
   if (modulo.version_menor > 4) fallar_backend("Windows requiere p-code 1.0 a 1.4");
   TraduccionAntigua t;
   BanderasAntiguas banderas;
-  t.buffer = traducir_funciones_antiguas(modulo, 28, "Windows 1.4C: primitiva no soportada", banderas);
+  t.buffer = traducir_funciones_antiguas(modulo, primera_nativa_tras(4, 'C'), "Windows 1.4C: primitiva no soportada",
+                                         banderas);
   emitir_cabeza_antigua(t.buffer);
   t.imagen = emitir_marcados_v14(t.buffer, banderas);
   return t;
@@ -158,7 +161,8 @@ TraduccionAntigua traducir_windows_v15(ModuloPcode& modulo) {
   if (modulo.version_menor > 5) fallar_backend("Windows requiere p-code 1.0 a 1.5");
   TraduccionAntigua t;
   BanderasAntiguas banderas;
-  t.buffer = traducir_funciones_antiguas(modulo, 35, "Windows 1.5D: primitiva no soportada", banderas);
+  t.buffer = traducir_funciones_antiguas(modulo, primera_nativa_tras(5, 'D'), "Windows 1.5D: primitiva no soportada",
+                                         banderas);
   emitir_cabeza_antigua(t.buffer);
   t.imagen = emitir_marcados_v15(t.buffer, banderas);
   return t;

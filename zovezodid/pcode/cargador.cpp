@@ -11,10 +11,8 @@ namespace zovezodid {
 namespace {
 
 using Lector = ModuloPcode (*)(std::string_view);
-using Validador = void (*)(const ModuloPcode&, const FuncionPcode&, const InstruccionPcode&,
-                           TablaAridades);
 
-ModuloPcode cargar(std::string_view bytes, int nivel, Lector leer, Validador validar) {
+ModuloPcode cargar(std::string_view bytes, int nivel, Lector leer) {
   ModuloPcode modulo = leer(bytes);
   const TablaAridades aridades = prefijo_aridades(tabla_niveles[nivel].longitud_tabla);
   if (modulo.funciones[0].parametros != 0) fallar_pcode("principal con parametros");
@@ -27,7 +25,7 @@ ModuloPcode cargar(std::string_view bytes, int nivel, Lector leer, Validador val
       fallar_pcode("region de funcion invalida");
     fin_previo = f.fin;
     for (uint32_t ip = f.inicio; ip < f.fin; ++ip)
-      validar(modulo, f, decodificar_instruccion(modulo, ip), aridades);
+      validar_en_nivel(nivel, modulo, f, decodificar_instruccion(modulo, ip), aridades);
     validar_pila(modulo, f);
   }
   if (fin_previo != modulo.num_instrucciones) fallar_pcode("codigo sin funcion");
@@ -37,31 +35,31 @@ ModuloPcode cargar(std::string_view bytes, int nivel, Lector leer, Validador val
 }  // namespace
 
 ModuloPcode cargar_modulo_v12(std::string_view bytes) {
-  return cargar(bytes, 2, leer_modulo, validar_instruccion);
+  return cargar(bytes, 2, leer_modulo);
 }
 ModuloPcode cargar_modulo_v13(std::string_view bytes) {
-  return cargar(bytes, 3, leer_modulo_v13, validar_instruccion_v13);
+  return cargar(bytes, 3, leer_modulo_v13);
 }
 ModuloPcode cargar_modulo_v14(std::string_view bytes) {
-  return cargar(bytes, 4, leer_modulo_v14, validar_instruccion_v14);
+  return cargar(bytes, 4, leer_modulo_v14);
 }
 ModuloPcode cargar_modulo_v15(std::string_view bytes) {
-  return cargar(bytes, 5, leer_modulo_v15, validar_instruccion_v15);
+  return cargar(bytes, 5, leer_modulo_v15);
 }
 ModuloPcode cargar_modulo_v16(std::string_view bytes) {
-  return cargar(bytes, 6, leer_modulo_v16, validar_instruccion_v16);
+  return cargar(bytes, 6, leer_modulo_v16);
 }
 ModuloPcode cargar_modulo_v17(std::string_view bytes) {
-  return cargar(bytes, 7, leer_modulo_v17, validar_instruccion_v17);
+  return cargar(bytes, 7, leer_modulo_v17);
 }
 ModuloPcode cargar_modulo_v18(std::string_view bytes) {
-  return cargar(bytes, 8, leer_modulo_v18, validar_instruccion_v18);
+  return cargar(bytes, 8, leer_modulo_v18);
 }
 ModuloPcode cargar_modulo_v19(std::string_view bytes) {
-  return cargar(bytes, 9, leer_modulo_v19, validar_instruccion_v19);
+  return cargar(bytes, 9, leer_modulo_v19);
 }
 ModuloPcode cargar_modulo_v110(std::string_view bytes) {
-  return cargar(bytes, 10, leer_modulo_v110, validar_instruccion_v110);
+  return cargar(bytes, 10, leer_modulo_v110);
 }
 
 }  // namespace zovezodid

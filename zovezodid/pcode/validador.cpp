@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "zovezodid/pcode/fallar_pcode.h"
-#include "zovezodid/pcode/nativas.h"
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/pcode/niveles.h"
 #include "zovezodid/pcode/opcodes.h"
 
@@ -11,24 +11,8 @@ namespace zovezodid {
 
 namespace {
 
-using Validador = void (*)(const ModuloPcode&, const FuncionPcode&, const InstruccionPcode&,
-                           TablaAridades);
-
 bool aridad_invalida(const InstruccionPcode& ins, TablaAridades aridades) {
   return ins.a >= aridades.size() || ins.b != aridades[ins.a];
-}
-
-// The validator of level 1.nivel (3 to 10).
-void validar_en_nivel(int nivel, Validador inferior, const ModuloPcode& modulo,
-                      const FuncionPcode& funcion, const InstruccionPcode& ins,
-                      TablaAridades aridades) {
-  const FilaNivel& fila = tabla_niveles[nivel];
-  if (ins.opcode == CALL_NATIVE && ins.a >= fila.primera_nativa) {
-    if (modulo.version_menor < nivel) fallar_pcode(fila.mensaje_version);
-    if (aridad_invalida(ins, aridades)) fallar_pcode("nativa invalida");
-    return;
-  }
-  inferior(modulo, funcion, ins, prefijo_aridades(fila.primera_nativa));
 }
 
 }  // namespace
@@ -82,37 +66,55 @@ void validar_instruccion(const ModuloPcode& modulo, const FuncionPcode& funcion,
     fallar_pcode("operandos reservados no nulos");
 }
 
-void validar_instruccion_v13(const ModuloPcode& m, const FuncionPcode& f,
-                             const InstruccionPcode& i, TablaAridades t) {
-  validar_en_nivel(3, validar_instruccion, m, f, i, t);
+void validar_en_nivel(int nivel, const ModuloPcode& modulo, const FuncionPcode& funcion,
+                      const InstruccionPcode& ins, TablaAridades aridades) {
+  // Each level from the highest down decides the natives it adds and hands
+  // the rest on with the arity table of the level below.
+  if (ins.opcode == CALL_NATIVE) {
+    for (int n = nivel; n >= 3; --n) {
+      const FilaNivel& fila = tabla_niveles[n];
+      if (ins.a >= fila.primera_nativa) {
+        if (modulo.version_menor < n) fallar_pcode(fila.mensaje_version);
+        if (aridad_invalida(ins, aridades)) fallar_pcode("nativa invalida");
+        return;
+      }
+      aridades = prefijo_aridades(fila.primera_nativa);
+    }
+  }
+  validar_instruccion(modulo, funcion, ins, aridades);
 }
-void validar_instruccion_v14(const ModuloPcode& m, const FuncionPcode& f,
-                             const InstruccionPcode& i, TablaAridades t) {
-  validar_en_nivel(4, validar_instruccion_v13, m, f, i, t);
+
+void validar_instruccion_v13(const ModuloPcode& m, const FuncionPcode& f, const InstruccionPcode& i,
+                             TablaAridades t) {
+  validar_en_nivel(3, m, f, i, t);
 }
-void validar_instruccion_v15(const ModuloPcode& m, const FuncionPcode& f,
-                             const InstruccionPcode& i, TablaAridades t) {
-  validar_en_nivel(5, validar_instruccion_v14, m, f, i, t);
+void validar_instruccion_v14(const ModuloPcode& m, const FuncionPcode& f, const InstruccionPcode& i,
+                             TablaAridades t) {
+  validar_en_nivel(4, m, f, i, t);
 }
-void validar_instruccion_v16(const ModuloPcode& m, const FuncionPcode& f,
-                             const InstruccionPcode& i, TablaAridades t) {
-  validar_en_nivel(6, validar_instruccion_v15, m, f, i, t);
+void validar_instruccion_v15(const ModuloPcode& m, const FuncionPcode& f, const InstruccionPcode& i,
+                             TablaAridades t) {
+  validar_en_nivel(5, m, f, i, t);
 }
-void validar_instruccion_v17(const ModuloPcode& m, const FuncionPcode& f,
-                             const InstruccionPcode& i, TablaAridades t) {
-  validar_en_nivel(7, validar_instruccion_v16, m, f, i, t);
+void validar_instruccion_v16(const ModuloPcode& m, const FuncionPcode& f, const InstruccionPcode& i,
+                             TablaAridades t) {
+  validar_en_nivel(6, m, f, i, t);
 }
-void validar_instruccion_v18(const ModuloPcode& m, const FuncionPcode& f,
-                             const InstruccionPcode& i, TablaAridades t) {
-  validar_en_nivel(8, validar_instruccion_v17, m, f, i, t);
+void validar_instruccion_v17(const ModuloPcode& m, const FuncionPcode& f, const InstruccionPcode& i,
+                             TablaAridades t) {
+  validar_en_nivel(7, m, f, i, t);
 }
-void validar_instruccion_v19(const ModuloPcode& m, const FuncionPcode& f,
-                             const InstruccionPcode& i, TablaAridades t) {
-  validar_en_nivel(9, validar_instruccion_v18, m, f, i, t);
+void validar_instruccion_v18(const ModuloPcode& m, const FuncionPcode& f, const InstruccionPcode& i,
+                             TablaAridades t) {
+  validar_en_nivel(8, m, f, i, t);
 }
-void validar_instruccion_v110(const ModuloPcode& m, const FuncionPcode& f,
-                              const InstruccionPcode& i, TablaAridades t) {
-  validar_en_nivel(10, validar_instruccion_v19, m, f, i, t);
+void validar_instruccion_v19(const ModuloPcode& m, const FuncionPcode& f, const InstruccionPcode& i,
+                             TablaAridades t) {
+  validar_en_nivel(9, m, f, i, t);
+}
+void validar_instruccion_v110(const ModuloPcode& m, const FuncionPcode& f, const InstruccionPcode& i,
+                              TablaAridades t) {
+  validar_en_nivel(10, m, f, i, t);
 }
 
 }  // namespace zovezodid

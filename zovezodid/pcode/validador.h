@@ -18,8 +18,14 @@ TablaAridades prefijo_aridades(uint32_t longitud);
 void validar_instruccion(const ModuloPcode& modulo, const FuncionPcode& funcion,
                          const InstruccionPcode& instruccion, TablaAridades aridades);
 
-// The level validators: each decides CALL_NATIVE of the natives its level
-// adds and hands every other instruction to the validator one level below.
+// The validator of level 1.nivel (0 to 10) for the loader of that level: from
+// level 1.3 on each level decides CALL_NATIVE of the natives it adds and hands
+// every other instruction to the level below; levels 1.0 to 1.2 are
+// validar_instruccion.
+void validar_en_nivel(int nivel, const ModuloPcode& modulo, const FuncionPcode& funcion,
+                      const InstruccionPcode& instruccion, TablaAridades aridades);
+
+// The validators of levels 1.3 to 1.10: validar_en_nivel at their level.
 void validar_instruccion_v13(const ModuloPcode& modulo, const FuncionPcode& funcion,
                              const InstruccionPcode& instruccion, TablaAridades aridades);
 void validar_instruccion_v14(const ModuloPcode& modulo, const FuncionPcode& funcion,

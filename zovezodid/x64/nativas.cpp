@@ -1,7 +1,9 @@
 #include "zovezodid/x64/nativas.h"
 
 #include <string>
+#include <string_view>
 
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
 #include "zovezodid/x64/ensamblador.h"
@@ -23,7 +25,7 @@ const char* const kNombresTipo[] = {"nulo", "booleano", "entero", "cadena", "arr
 void push_nulo(BufferCodigo& buffer) { x64_push_constante(buffer, kNulo, 0); }
 
 // pop rax; pop rdx; call rutina (value in rax/rdx); push nulo.
-void imprimir(BufferCodigo& buffer, const char* rutina) {
+void imprimir(BufferCodigo& buffer, std::string_view rutina) {
   x64_pop_valor(buffer);
   x64_call(buffer, rutina);
   push_nulo(buffer);
@@ -82,141 +84,101 @@ void longitud(BufferCodigo& buffer, int64_t indice, bool con_mapa) {
   a.push(rax);
 }
 
-// Natives 2, 3, 7, 8, 9: the routine calls shared by stages 2 and 3.
-bool llamada_de_cadenas(BufferCodigo& buffer, int64_t a) {
-  switch (a) {
-    case 2: x64_llamar_runtime(buffer, "xh_append", 2); return true;
-    case 3: x64_llamar_runtime(buffer, "xh_pop", 1); return true;
-    case 7: x64_llamar_runtime(buffer, "xh_byte", 1); return true;
-    case 8: x64_llamar_runtime(buffer, "xh_code", 1); return true;
-    case 9: x64_llamar_runtime(buffer, "xh_slice", 3); return true;
-    default: return false;
+// Length of a cadena, stage 1's only case. The value is already popped.
+void longitud_de_cadena(BufferCodigo& buffer) {
+  Ensamblador e(buffer);
+  e.cmp(edx, kCadena);
+  e.jcc(Cc::ne, "fatal");
+  e.mov(rax, qword[rax]);  // the length word
+  e.mov(edx, kEntero);
+  e.push(rdx);
+  e.push(rax);
+}
+
+// A cadena goes to the linked at_realbits and its entero bits become a real;
+// any other value to the routine.
+void real_de_texto(BufferCodigo& buffer, const FilaNativa& fila, int64_t indice, const EnlaceRealbits& enlace) {
+  const auto n = static_cast<uint32_t>(indice);
+  const Etiqueta otro = etiqueta_numerada(buffer, "text:nat:", n, ":otro");
+  const Etiqueta fin = etiqueta_numerada(buffer, "text:nat:", n, ":fin");
+  Ensamblador e(buffer);
+  e.cmp(qword[rsp + 8], kCadena);  // a cadena argument?
+  e.jcc(Cc::ne, otro);
+  e.call("fn:" + std::to_string(enlace.funcion_realbits));
+  e.add(rsp, 16);
+  e.mov(edx, kReal);  // the entero bits become a real
+  e.push(rdx);
+  e.push(rax);
+  e.jmp(fin);
+  e.etiqueta(otro);
+  x64_llamar_runtime(e.buffer(), fila.rutina, fila.aridad);
+  e.etiqueta(fin);
+}
+
+// CALL_NATIVE a through the translator of stage `etapa`: the natives that
+// stage or an earlier one takes, each in the form the latest of them gives
+// it; every other native fails.
+void nativa_en_etapa(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace, Etapa etapa) {
+  if (etapa == Etapa::e1) x64_pop_valor(buffer);  // stage 1 pops before it looks
+  if (a < 0 || a >= NUM_NATIVAS) no_soportada(a);
+  const FilaNativa& fila = tabla_nativas[a];
+  // From stage 5a on, the failure native of linked code ends silently.
+  if (fila.forma == FormaNativa::fallo && etapa >= Etapa::e5a && indice >= enlace.primera_enlazada) {
+    x64_jmp(buffer, "fatal");
+    return;
+  }
+  if (fila.etapa > etapa) no_soportada(a);
+  if (etapa < Etapa::e5a && !fila.anterior.empty()) {
+    x64_llamar_runtime(buffer, fila.anterior, fila.aridad);
+    return;
+  }
+  switch (fila.forma) {
+    case FormaNativa::llamada: x64_llamar_runtime(buffer, fila.rutina, fila.aridad); return;
+    case FormaNativa::fallo: x64_call(buffer, fila.rutina); return;
+    case FormaNativa::real: real_de_texto(buffer, fila, indice, enlace); return;
+    case FormaNativa::imprimir:
+      if (etapa == Etapa::e1) {
+        x64_call(buffer, "print");
+        push_nulo(buffer);
+      } else {
+        imprimir(buffer, fila.rutina);
+      }
+      return;
+    case FormaNativa::longitud:
+      if (etapa == Etapa::e1) {
+        longitud_de_cadena(buffer);
+      } else {
+        longitud(buffer, indice, etapa >= Etapa::e3);
+      }
+      return;
+    case FormaNativa::nombre_tipo:
+      if (etapa == Etapa::e1) {
+        nombre_de_tipo(buffer, "tipo:" + std::to_string(indice) + ":", 4);
+      } else {
+        x64_pop_valor(buffer);
+        nombre_de_tipo(buffer, "tipo_heap:" + std::to_string(indice) + ":", etapa == Etapa::e2 ? 5 : 7);
+      }
+      return;
   }
 }
 
 }  // namespace
 
-void nativa_linea_ruta(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace) {
-  switch (a) {
-    case 13: x64_llamar_runtime(buffer, "wsys_line", 0); return;
-    case 21: x64_llamar_runtime(buffer, "wsys_path", 1); return;
-    default: nativa_args_fallo(buffer, a, indice, enlace);
-  }
+void nativa_linea_ruta(BufferCodigo& b, int64_t a, int64_t i, const EnlaceRealbits& e) {
+  nativa_en_etapa(b, a, i, e, Etapa::e5d);
 }
-
-void nativa_args_fallo(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace) {
-  switch (a) {
-    case 12: x64_llamar_runtime(buffer, "wsys_args", 0); return;
-    case 14:
-      // The module's own code reports the message; linked code ends silently.
-      if (indice < enlace.primera_enlazada) {
-        x64_call(buffer, "wsys_fail");
-      } else {
-        x64_jmp(buffer, "fatal");
-      }
-      return;
-    default: nativa_xio(buffer, a, indice, enlace);
-  }
+void nativa_args_fallo(BufferCodigo& b, int64_t a, int64_t i, const EnlaceRealbits& e) {
+  nativa_en_etapa(b, a, i, e, Etapa::e5c);
 }
-
-void nativa_xio(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace) {
-  switch (a) {
-    case 10: x64_llamar_runtime(buffer, "xio_read", 1); return;
-    case 11: x64_llamar_runtime(buffer, "xio_write", 2); return;
-    default: x64_nativa_etapa5(buffer, a, indice, enlace);
-  }
+void nativa_xio(BufferCodigo& b, int64_t a, int64_t i, const EnlaceRealbits& e) {
+  nativa_en_etapa(b, a, i, e, Etapa::e5b);
 }
-
-void x64_nativa_etapa5(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace) {
-  switch (a) {
-    case 5: x64_llamar_runtime(buffer, "xtext_text", 1); return;
-    case 15: x64_llamar_runtime(buffer, "xtext_join", 2); return;
-    case 6: x64_llamar_runtime(buffer, "xtext_int", 1); return;
-    case 20: {
-      const auto n = static_cast<uint32_t>(indice);
-      const Etiqueta otro = etiqueta_numerada(buffer, "text:nat:", n, ":otro");
-      const Etiqueta fin = etiqueta_numerada(buffer, "text:nat:", n, ":fin");
-      Ensamblador e(buffer);
-      e.cmp(qword[rsp + 8], kCadena);  // a cadena argument?
-      e.jcc(Cc::ne, otro);
-      e.call("fn:" + std::to_string(enlace.funcion_realbits));
-      e.add(rsp, 16);
-      e.mov(edx, kReal);  // the entero bits become a real
-      e.push(rdx);
-      e.push(rax);
-      e.jmp(fin);
-      e.etiqueta(otro);
-      x64_nativa_etapa4(e.buffer(), a, indice);
-      e.etiqueta(fin);
-      return;
-    }
-    default:
-      if (a == 14 && indice >= enlace.primera_enlazada) {
-        x64_jmp(buffer, "fatal");
-        return;
-      }
-      x64_nativa_etapa4(buffer, a, indice);
-  }
+void x64_nativa_etapa5(BufferCodigo& b, int64_t a, int64_t i, const EnlaceRealbits& e) {
+  nativa_en_etapa(b, a, i, e, Etapa::e5a);
 }
-
-void x64_nativa_etapa4(BufferCodigo& buffer, int64_t a, int64_t indice) {
-  switch (a) {
-    case 6: x64_llamar_runtime(buffer, "xreal_to_int", 1); return;
-    case 20: x64_llamar_runtime(buffer, "xreal_from_int", 1); return;
-    default: x64_nativa_etapa3(buffer, a, indice);
-  }
-}
-
-void x64_nativa_etapa3(BufferCodigo& buffer, int64_t a, int64_t indice) {
-  if (llamada_de_cadenas(buffer, a)) return;
-  switch (a) {
-    case 0: imprimir(buffer, "xh_print"); return;
-    case 1: longitud(buffer, indice, true); return;
-    case 4:
-      x64_pop_valor(buffer);
-      nombre_de_tipo(buffer, "tipo_heap:" + std::to_string(indice) + ":", 7);
-      return;
-    case 16: x64_llamar_runtime(buffer, "xm_new", 0); return;
-    case 17: x64_llamar_runtime(buffer, "xm_contains", 2); return;
-    case 18: x64_llamar_runtime(buffer, "xm_keys", 1); return;
-    case 19: x64_llamar_runtime(buffer, "xm_remove", 2); return;
-    default: no_soportada(a);
-  }
-}
-
-void x64_nativa_etapa2(BufferCodigo& buffer, int64_t a, int64_t indice) {
-  if (llamada_de_cadenas(buffer, a)) return;
-  switch (a) {
-    case 0: imprimir(buffer, "xh_print"); return;
-    case 1: longitud(buffer, indice, false); return;
-    case 4:
-      x64_pop_valor(buffer);
-      nombre_de_tipo(buffer, "tipo_heap:" + std::to_string(indice) + ":", 5);
-      return;
-    default: no_soportada(a);
-  }
-}
-
-void x64_nativa_etapa1(BufferCodigo& buffer, int64_t a, int64_t indice) {
-  x64_pop_valor(buffer);
-  switch (a) {
-    case 0:
-      x64_call(buffer, "print");
-      push_nulo(buffer);
-      return;
-    case 1: {
-      Ensamblador e(buffer);
-      e.cmp(edx, kCadena);
-      e.jcc(Cc::ne, "fatal");
-      e.mov(rax, qword[rax]);  // the length word
-      e.mov(edx, kEntero);
-      e.push(rdx);
-      e.push(rax);
-      return;
-    }
-    case 4: nombre_de_tipo(buffer, "tipo:" + std::to_string(indice) + ":", 4); return;
-    default: no_soportada(a);
-  }
-}
+void x64_nativa_etapa4(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, Etapa::e4); }
+void x64_nativa_etapa3(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, Etapa::e3); }
+void x64_nativa_etapa2(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, Etapa::e2); }
+void x64_nativa_etapa1(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, Etapa::e1); }
 
 }  // namespace zovezodid

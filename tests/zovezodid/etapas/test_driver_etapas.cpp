@@ -13,7 +13,7 @@
 #include "tests/comun/proceso.h"
 #include "tests/zovezodid/etapas/modulos_etapas.h"
 #include "tests/zovezodid/pe/herramientas_externas.h"
-#include "zovezodid/pcode/nativas.h"
+#include "zovezodid/tabla_nativas.h"
 
 namespace zovezodid::prueba {
 namespace {

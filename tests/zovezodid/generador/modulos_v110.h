@@ -11,7 +11,7 @@
 #include "tests/comun/constructor_modulo.h"
 #include "zovezodid/generador/traduccion_v110.h"
 #include "zovezodid/pcode/cargador.h"
-#include "zovezodid/pcode/nativas.h"
+#include "zovezodid/tabla_nativas.h"
 
 namespace zovezodid::prueba {
 

@@ -5,7 +5,7 @@
 #include "tests/comun/constructor_modulo.h"
 #include "tests/zovezodid/pcode/esperar.h"
 #include "zovezodid/pcode/cargador.h"
-#include "zovezodid/pcode/nativas.h"
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/pcode/niveles.h"
 
 using namespace zovezodid;

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "zovezodid/pcode/nativas.h"
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/pcode/niveles.h"
 #include "zovezodid/pcode/opcodes.h"
 

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "tests/zovezodid/pcode/esperar.h"
-#include "zovezodid/pcode/nativas.h"
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/pcode/niveles.h"
 #include "zovezodid/pcode/opcodes.h"
 #include "zovezodid/pcode/validador.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "zovezodid/pcode/nativas.h"
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/pcode/opcodes.h"
 
 namespace zovezodid::texto_pcode {
