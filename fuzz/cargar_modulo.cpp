@@ -18,7 +18,7 @@
 
 #include "zovezodid/fallo.h"
 #include "zovezodid/pcode/cargador.h"
-#include "zovezodid/pcode/nativas.h"
+#include "zovezodid/tabla_nativas.h"
 
 namespace {
 
