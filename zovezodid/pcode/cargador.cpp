@@ -10,10 +10,10 @@ namespace zovezodid {
 
 namespace {
 
-using Lector = ModuloPcode (*)(std::string_view);
-
-ModuloPcode cargar(std::string_view bytes, int nivel, Lector leer) {
-  ModuloPcode modulo = leer(bytes);
+// The loader of level 1.nivel: its reader, its validator and the arity table
+// of its level.
+ModuloPcode cargar(std::string_view bytes, int nivel) {
+  ModuloPcode modulo = leer_en_nivel(bytes, nivel);
   const TablaAridades aridades = prefijo_aridades(tabla_niveles[nivel].longitud_tabla);
   if (modulo.funciones[0].parametros != 0) fallar_pcode("principal con parametros");
   uint32_t fin_previo = 0;
@@ -34,32 +34,14 @@ ModuloPcode cargar(std::string_view bytes, int nivel, Lector leer) {
 
 }  // namespace
 
-ModuloPcode cargar_modulo_v12(std::string_view bytes) {
-  return cargar(bytes, 2, leer_modulo);
-}
-ModuloPcode cargar_modulo_v13(std::string_view bytes) {
-  return cargar(bytes, 3, leer_modulo_v13);
-}
-ModuloPcode cargar_modulo_v14(std::string_view bytes) {
-  return cargar(bytes, 4, leer_modulo_v14);
-}
-ModuloPcode cargar_modulo_v15(std::string_view bytes) {
-  return cargar(bytes, 5, leer_modulo_v15);
-}
-ModuloPcode cargar_modulo_v16(std::string_view bytes) {
-  return cargar(bytes, 6, leer_modulo_v16);
-}
-ModuloPcode cargar_modulo_v17(std::string_view bytes) {
-  return cargar(bytes, 7, leer_modulo_v17);
-}
-ModuloPcode cargar_modulo_v18(std::string_view bytes) {
-  return cargar(bytes, 8, leer_modulo_v18);
-}
-ModuloPcode cargar_modulo_v19(std::string_view bytes) {
-  return cargar(bytes, 9, leer_modulo_v19);
-}
-ModuloPcode cargar_modulo_v110(std::string_view bytes) {
-  return cargar(bytes, 10, leer_modulo_v110);
-}
+ModuloPcode cargar_modulo_v12(std::string_view bytes) { return cargar(bytes, 2); }
+ModuloPcode cargar_modulo_v13(std::string_view bytes) { return cargar(bytes, 3); }
+ModuloPcode cargar_modulo_v14(std::string_view bytes) { return cargar(bytes, 4); }
+ModuloPcode cargar_modulo_v15(std::string_view bytes) { return cargar(bytes, 5); }
+ModuloPcode cargar_modulo_v16(std::string_view bytes) { return cargar(bytes, 6); }
+ModuloPcode cargar_modulo_v17(std::string_view bytes) { return cargar(bytes, 7); }
+ModuloPcode cargar_modulo_v18(std::string_view bytes) { return cargar(bytes, 8); }
+ModuloPcode cargar_modulo_v19(std::string_view bytes) { return cargar(bytes, 9); }
+ModuloPcode cargar_modulo_v110(std::string_view bytes) { return cargar(bytes, 10); }
 
 }  // namespace zovezodid

@@ -79,28 +79,29 @@ ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_da
   return modulo;
 }
 
-// One adapter: a file of byte 7 = n is read as level 1.2 and given back its
-// own level; every other file goes unchanged to the adapter below.
-ModuloPcode adaptar(std::string_view bytes, int n, ModuloPcode (*inferior)(std::string_view)) {
-  if (bytes.size() >= 8 && static_cast<unsigned char>(bytes[7]) == n) {
-    ModuloPcode modulo = leer_como(bytes, 2);
-    modulo.version_menor = n;
-    return modulo;
-  }
-  return inferior(bytes);
-}
-
 }  // namespace
 
 ModuloPcode leer_modulo(std::string_view bytes) { return leer_como(bytes, std::nullopt); }
 
-ModuloPcode leer_modulo_v13(std::string_view bytes) { return adaptar(bytes, 3, leer_modulo); }
-ModuloPcode leer_modulo_v14(std::string_view bytes) { return adaptar(bytes, 4, leer_modulo_v13); }
-ModuloPcode leer_modulo_v15(std::string_view bytes) { return adaptar(bytes, 5, leer_modulo_v14); }
-ModuloPcode leer_modulo_v16(std::string_view bytes) { return adaptar(bytes, 6, leer_modulo_v15); }
-ModuloPcode leer_modulo_v17(std::string_view bytes) { return adaptar(bytes, 7, leer_modulo_v16); }
-ModuloPcode leer_modulo_v18(std::string_view bytes) { return adaptar(bytes, 8, leer_modulo_v17); }
-ModuloPcode leer_modulo_v19(std::string_view bytes) { return adaptar(bytes, 9, leer_modulo_v18); }
-ModuloPcode leer_modulo_v110(std::string_view bytes) { return adaptar(bytes, 10, leer_modulo_v19); }
+ModuloPcode leer_en_nivel(std::string_view bytes, int nivel) {
+  if (bytes.size() >= 8) {
+    const int n = static_cast<unsigned char>(bytes[7]);
+    if (n >= 3 && n <= nivel) {
+      ModuloPcode modulo = leer_como(bytes, 2);
+      modulo.version_menor = n;
+      return modulo;
+    }
+  }
+  return leer_modulo(bytes);
+}
+
+ModuloPcode leer_modulo_v13(std::string_view bytes) { return leer_en_nivel(bytes, 3); }
+ModuloPcode leer_modulo_v14(std::string_view bytes) { return leer_en_nivel(bytes, 4); }
+ModuloPcode leer_modulo_v15(std::string_view bytes) { return leer_en_nivel(bytes, 5); }
+ModuloPcode leer_modulo_v16(std::string_view bytes) { return leer_en_nivel(bytes, 6); }
+ModuloPcode leer_modulo_v17(std::string_view bytes) { return leer_en_nivel(bytes, 7); }
+ModuloPcode leer_modulo_v18(std::string_view bytes) { return leer_en_nivel(bytes, 8); }
+ModuloPcode leer_modulo_v19(std::string_view bytes) { return leer_en_nivel(bytes, 9); }
+ModuloPcode leer_modulo_v110(std::string_view bytes) { return leer_en_nivel(bytes, 10); }
 
 }  // namespace zovezodid

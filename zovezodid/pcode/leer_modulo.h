@@ -15,8 +15,12 @@ inline constexpr uint32_t MAXIMO_CONTEO = 1000000;
 // through fallar_pcode.
 ModuloPcode leer_modulo(std::string_view bytes);
 
-// The level adapters: each takes a file of its own level (byte 7 = N) and
-// hands every other file to the adapter one level below.
+// The reader of level 1.nivel: a file of level 1.3 to 1.nivel (byte 7) is
+// read as level 1.2 and given back its own level; every other file goes to
+// leer_modulo.
+ModuloPcode leer_en_nivel(std::string_view bytes, int nivel);
+
+// The level adapters of levels 1.3 to 1.10: leer_en_nivel at their level.
 ModuloPcode leer_modulo_v13(std::string_view bytes);
 ModuloPcode leer_modulo_v14(std::string_view bytes);
 ModuloPcode leer_modulo_v15(std::string_view bytes);
