@@ -66,17 +66,25 @@ inline constexpr Usos de_emision = (1u << 9) - 1;
 inline constexpr Usos de_preexploracion = ~de_emision;
 }  // namespace uso
 
+// A routine the current driver calls instead when the module's natives have
+// the use `si`.
+struct VarianteNativa {
+  Usos si = 0;
+  std::string_view rutina = {};
+};
+
 struct FilaNativa {
   uint32_t aridad;          // argument count, the b of CALL_NATIVE
   int version_menor;        // lowest p-code level 1.N whose modules may call it
   char revision;            // level 1.6: the revision of its back end that first takes it
-  std::string_view rutina;  // for 30, 49 and 52 the one of a module without sockets
+  std::string_view rutina;
   Usos usos = 0;
   Etapa etapa = Etapa::ninguna;
   FormaNativa forma = FormaNativa::llamada;
   // The routine of the older translators where it differs: the stage-4
   // translator's for 6 and 20, the 1.5 and 1.6 drivers' for 28.
   std::string_view anterior = {};
+  std::array<VarianteNativa, 2> variantes = {};  // the first that holds wins
 };
 
 inline constexpr int NUM_NATIVAS = 70;
@@ -92,7 +100,7 @@ inline constexpr std::array<FilaNativa, NUM_NATIVAS> tabla_nativas = [] {
   using enum Etapa;
   using enum FormaNativa;
   return std::array<FilaNativa, NUM_NATIVAS>{{
-      // aridad, level, revision, routine, uses, stage, form, older routine
+      // aridad, level, revision, routine, uses, stage, form, older routine, variants
       {1, 0, 'A', "xh_print", 0, e1, imprimir},           // 0 print a value and a newline
       {1, 0, 'A', "", 0, e1, longitud},                   // 1 length
       {2, 0, 'A', "xh_append", 0, e2},                    // 2 append to an arreglo
@@ -123,7 +131,8 @@ inline constexpr std::array<FilaNativa, NUM_NATIVAS> tabla_nativas = [] {
       {1, 4, 'A', "w14c_listar", listar},                 // 27 list a directory
       {2, 5, 'A', "w110n_permisos_ruta", permisos, ninguna, llamada, "w15a_permisos"},  // 28 set permissions
       {2, 5, 'A', "w15b_abrir", descriptores},            // 29 open a descriptor
-      {1, 5, 'A', "w15b_cerrar", descriptores},           // 30 close a descriptor
+      {1, 5, 'A', "w15b_cerrar", descriptores, ninguna, llamada, {},
+       {{{getsockopt, "w110g_close_reset"}, {sockets, "w18a_cerrar"}}}},  // 30 close a descriptor
       {2, 5, 'A', "w15c_leer", descriptores | lectura_escritura},      // 31 read from a descriptor
       {2, 5, 'A', "w15c_escribir", descriptores | lectura_escritura},  // 32 write to a descriptor
       {3, 5, 'A', "w15d_posicionar", descriptores | posicionar},       // 33 set a descriptor's position
@@ -142,10 +151,12 @@ inline constexpr std::array<FilaNativa, NUM_NATIVAS> tabla_nativas = [] {
       {0, 7, 'A', "w17c_tuberia", tuberias},              // 46 create a pipe
       {2, 7, 'A', "w110n_senal_hijo", senales},           // 47 signal a process
       {1, 8, 'A', "w18a_abrir", kSock},                   // 48 open an IPv4 socket
-      {3, 8, 'A', "w18b_conectar", kSock | connect},      // 49 connect
+      {3, 8, 'A', "w18b_conectar", kSock | connect, ninguna, llamada, {},
+       {{{getsockopt, "w110g_connect_reset"}}}},  // 49 connect
       {3, 8, 'A', "w18c_vincular", kSock | bind},         // 50 bind
       {2, 8, 'A', "w18d_escuchar", kSock | listen},       // 51 listen
-      {1, 8, 'A', "w19a_aceptar", kSock | accept},        // 52 accept
+      {1, 8, 'A', "w19a_aceptar", kSock | accept, ninguna, llamada, {},
+       {{{no_bloqueante, "w110d_aceptar"}}}},  // 52 accept
       {2, 8, 'A', "w19b_enviar", kSock | send},           // 53 send
       {2, 8, 'A', "w19c_recibir", kSock | recv},          // 54 receive
       {4, 8, 'A', "w19d_enviar_a", kSock | sendto | recv},                // 55 send to an address

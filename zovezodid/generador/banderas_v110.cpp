@@ -76,6 +76,12 @@ BanderasV110 preexplorar_nativas(const ModuloPcode& modulo) {
   return f;
 }
 
+bool tiene_uso(const BanderasV110& banderas, Usos usos) {
+  for (const UsoBandera& u : kPreexploracion)
+    if ((usos & u.uso) && banderas.*u.bandera) return true;
+  return false;
+}
+
 void marcar_emision(BanderasV110& banderas, Usos usos) {
   for (const UsoBandera& u : kEmision)
     if (usos & u.uso) banderas.*u.bandera = true;

@@ -55,6 +55,9 @@ struct BanderasV110 {
 // usa_sockets_110).
 BanderasV110 preexplorar_nativas(const ModuloPcode& modulo);
 
+// Some pre-scan flag that `usos` names holds.
+bool tiene_uso(const BanderasV110& banderas, Usos usos);
+
 // Sets the emission flags that `usos` (a native's, from the native table)
 // names.
 void marcar_emision(BanderasV110& banderas, Usos usos);

@@ -11,15 +11,12 @@ namespace zovezodid {
 
 namespace {
 
-// The routine of native a, the same for the whole module: three natives have
-// variants chosen by the pre-scan flags.
-std::string_view rutina(uint32_t a, const FilaNativa& fila, const BanderasV110& f) {
-  switch (a) {
-    case 30: return f.usa_getsockopt ? "w110g_close_reset" : f.usa_sockets ? "w18a_cerrar" : fila.rutina;
-    case 49: return f.usa_getsockopt ? "w110g_connect_reset" : fila.rutina;
-    case 52: return f.usa_no_bloqueante ? "w110d_aceptar" : fila.rutina;
-    default: return fila.rutina;
-  }
+// The routine of a native, the same for the whole module: the first of its
+// variants whose use the pre-scan found, else its own.
+std::string_view rutina(const FilaNativa& fila, const BanderasV110& banderas) {
+  for (const VarianteNativa& v : fila.variantes)
+    if (v.si && tiene_uso(banderas, v.si)) return v.rutina;
+  return fila.rutina;
 }
 
 }  // namespace
@@ -33,7 +30,7 @@ void traducir_nativa_v110(BufferCodigo& buffer, uint32_t a, int64_t ip, const En
     return;
   }
   marcar_emision(banderas, fila.usos);
-  x64_llamar_runtime(buffer, rutina(a, fila, banderas), fila.aridad);
+  x64_llamar_runtime(buffer, rutina(fila, banderas), fila.aridad);
 }
 
 }  // namespace zovezodid

@@ -120,6 +120,14 @@ TEST(TablaNativas, ElConductorActualEmiteLoQueCadaNativaUsa) {
     if (usos & uso::sockets_110) usos |= uso::descriptores;
     for (const RutinaDeUso& r : kRutinasDeUso)
       EXPECT_EQ(valor_etiqueta(t.buffer, r.v110).has_value(), (usos & r.uso) != 0) << r.v110;
+    // Beside a native with a variant's use, the variant is there.
+    for (const VarianteNativa& v : fila.variantes) {
+      if (!v.si) continue;
+      uint32_t otra = 22;
+      while (!(tabla_nativas[otra].usos & v.si)) ++otra;
+      TraduccionV110 con = traducir_nativas({n, otra});
+      EXPECT_TRUE(valor_etiqueta(con.buffer, v.rutina).has_value()) << v.rutina << " con " << otra;
+    }
   }
 }
 
