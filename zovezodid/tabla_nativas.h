@@ -12,7 +12,7 @@ namespace zovezodid {
 
 // The bootstrap stage whose translator first takes a native, in chain order;
 // natives from 22 on are no stage's (the drivers translate them).
-enum class Etapa : uint8_t { e1, e2, e3, e4, e5a, e5b, e5c, e5d, ninguna };
+enum class EtapaNativa : uint8_t { e1, e2, e3, e4, e5a, e5b, e5c, e5d, ninguna };
 
 // The code of a native of the chain.
 enum class FormaNativa : uint8_t {
@@ -79,7 +79,7 @@ struct FilaNativa {
   char revision;            // level 1.6: the revision of its back end that first takes it
   std::string_view rutina;
   Usos usos = 0;
-  Etapa etapa = Etapa::ninguna;
+  EtapaNativa etapa = EtapaNativa::ninguna;
   FormaNativa forma = FormaNativa::llamada;
   // The routine of the older translators where it differs: the stage-4
   // translator's for 6 and 20, the 1.5 and 1.6 drivers' for 28.
@@ -97,7 +97,7 @@ constexpr Usos kSock110 = sockets | sockets_110;
 
 inline constexpr std::array<FilaNativa, NUM_NATIVAS> tabla_nativas = [] {
   using namespace detalle;
-  using enum Etapa;
+  using enum EtapaNativa;
   using enum FormaNativa;
   return std::array<FilaNativa, NUM_NATIVAS>{{
       // aridad, level, revision, routine, uses, stage, form, older routine, variants

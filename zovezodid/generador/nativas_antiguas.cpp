@@ -36,7 +36,7 @@ void llamar_nativa_antigua(BufferCodigo& buffer, uint32_t a, BanderasAntiguas& b
 void traducir_nativa_antigua(BufferCodigo& buffer, uint32_t a, int64_t ip, const EnlaceRealbits& enlace,
                              BanderasAntiguas& banderas, uint32_t umbral, std::string_view rechazo) {
   if (a >= umbral) fallar_backend(rechazo);
-  if (tabla_nativas[a].etapa == Etapa::ninguna) {
+  if (tabla_nativas[a].etapa == EtapaNativa::ninguna) {
     llamar_nativa_antigua(buffer, a, banderas);
     return;
   }

@@ -25,7 +25,7 @@ void traducir_nativa_v110(BufferCodigo& buffer, uint32_t a, int64_t ip, const En
                           BanderasV110& banderas) {
   if (a >= NUM_NATIVAS) fallar_backend("Windows 1.10M: primitiva no soportada");
   const FilaNativa& fila = tabla_nativas[a];
-  if (fila.etapa != Etapa::ninguna) {
+  if (fila.etapa != EtapaNativa::ninguna) {
     nativa_linea_ruta(buffer, a, ip, enlace);
     return;
   }

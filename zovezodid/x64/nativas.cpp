@@ -118,17 +118,17 @@ void real_de_texto(BufferCodigo& buffer, const FilaNativa& fila, int64_t indice,
 // CALL_NATIVE a through the translator of stage `etapa`: the natives that
 // stage or an earlier one takes, each in the form the latest of them gives
 // it; every other native fails.
-void nativa_en_etapa(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace, Etapa etapa) {
-  if (etapa == Etapa::e1) x64_pop_valor(buffer);  // stage 1 pops before it looks
+void nativa_en_etapa(BufferCodigo& buffer, int64_t a, int64_t indice, const EnlaceRealbits& enlace, EtapaNativa etapa) {
+  if (etapa == EtapaNativa::e1) x64_pop_valor(buffer);  // stage 1 pops before it looks
   if (a < 0 || a >= NUM_NATIVAS) no_soportada(a);
   const FilaNativa& fila = tabla_nativas[a];
   // From stage 5a on, the failure native of linked code ends silently.
-  if (fila.forma == FormaNativa::fallo && etapa >= Etapa::e5a && indice >= enlace.primera_enlazada) {
+  if (fila.forma == FormaNativa::fallo && etapa >= EtapaNativa::e5a && indice >= enlace.primera_enlazada) {
     x64_jmp(buffer, "fatal");
     return;
   }
   if (fila.etapa > etapa) no_soportada(a);
-  if (etapa < Etapa::e5a && !fila.anterior.empty()) {
+  if (etapa < EtapaNativa::e5a && !fila.anterior.empty()) {
     x64_llamar_runtime(buffer, fila.anterior, fila.aridad);
     return;
   }
@@ -137,7 +137,7 @@ void nativa_en_etapa(BufferCodigo& buffer, int64_t a, int64_t indice, const Enla
     case FormaNativa::fallo: x64_call(buffer, fila.rutina); return;
     case FormaNativa::real: real_de_texto(buffer, fila, indice, enlace); return;
     case FormaNativa::imprimir:
-      if (etapa == Etapa::e1) {
+      if (etapa == EtapaNativa::e1) {
         x64_call(buffer, "print");
         push_nulo(buffer);
       } else {
@@ -145,18 +145,18 @@ void nativa_en_etapa(BufferCodigo& buffer, int64_t a, int64_t indice, const Enla
       }
       return;
     case FormaNativa::longitud:
-      if (etapa == Etapa::e1) {
+      if (etapa == EtapaNativa::e1) {
         longitud_de_cadena(buffer);
       } else {
-        longitud(buffer, indice, etapa >= Etapa::e3);
+        longitud(buffer, indice, etapa >= EtapaNativa::e3);
       }
       return;
     case FormaNativa::nombre_tipo:
-      if (etapa == Etapa::e1) {
+      if (etapa == EtapaNativa::e1) {
         nombre_de_tipo(buffer, "tipo:" + std::to_string(indice) + ":", 4);
       } else {
         x64_pop_valor(buffer);
-        nombre_de_tipo(buffer, "tipo_heap:" + std::to_string(indice) + ":", etapa == Etapa::e2 ? 5 : 7);
+        nombre_de_tipo(buffer, "tipo_heap:" + std::to_string(indice) + ":", etapa == EtapaNativa::e2 ? 5 : 7);
       }
       return;
   }
@@ -165,20 +165,20 @@ void nativa_en_etapa(BufferCodigo& buffer, int64_t a, int64_t indice, const Enla
 }  // namespace
 
 void nativa_linea_ruta(BufferCodigo& b, int64_t a, int64_t i, const EnlaceRealbits& e) {
-  nativa_en_etapa(b, a, i, e, Etapa::e5d);
+  nativa_en_etapa(b, a, i, e, EtapaNativa::e5d);
 }
 void nativa_args_fallo(BufferCodigo& b, int64_t a, int64_t i, const EnlaceRealbits& e) {
-  nativa_en_etapa(b, a, i, e, Etapa::e5c);
+  nativa_en_etapa(b, a, i, e, EtapaNativa::e5c);
 }
 void nativa_xio(BufferCodigo& b, int64_t a, int64_t i, const EnlaceRealbits& e) {
-  nativa_en_etapa(b, a, i, e, Etapa::e5b);
+  nativa_en_etapa(b, a, i, e, EtapaNativa::e5b);
 }
 void x64_nativa_etapa5(BufferCodigo& b, int64_t a, int64_t i, const EnlaceRealbits& e) {
-  nativa_en_etapa(b, a, i, e, Etapa::e5a);
+  nativa_en_etapa(b, a, i, e, EtapaNativa::e5a);
 }
-void x64_nativa_etapa4(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, Etapa::e4); }
-void x64_nativa_etapa3(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, Etapa::e3); }
-void x64_nativa_etapa2(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, Etapa::e2); }
-void x64_nativa_etapa1(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, Etapa::e1); }
+void x64_nativa_etapa4(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, EtapaNativa::e4); }
+void x64_nativa_etapa3(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, EtapaNativa::e3); }
+void x64_nativa_etapa2(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, EtapaNativa::e2); }
+void x64_nativa_etapa1(BufferCodigo& b, int64_t a, int64_t i) { nativa_en_etapa(b, a, i, {}, EtapaNativa::e1); }
 
 }  // namespace zovezodid

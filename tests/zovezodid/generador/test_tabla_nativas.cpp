@@ -100,7 +100,7 @@ TEST(TablaNativas, UmbralesDeLosConductoresAntiguos) {
   EXPECT_EQ(primera_nativa_tras(6, 'D'), 42u);
   EXPECT_EQ(primera_nativa_tras(10, 'Z'), static_cast<uint32_t>(NUM_NATIVAS));
   for (uint32_t n = 0; n < NUM_NATIVAS; ++n) {
-    EXPECT_EQ(tabla_nativas[n].etapa == Etapa::ninguna, n >= 22) << n;
+    EXPECT_EQ(tabla_nativas[n].etapa == EtapaNativa::ninguna, n >= 22) << n;
     if (n >= 22) {
       EXPECT_FALSE(tabla_nativas[n].rutina.empty()) << n;
     }
