@@ -25,18 +25,17 @@ void prologo(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), int32_t limite
   x64_etiqueta(buffer, etiqueta_numerada(buffer, familia_fija("fn:"), static_cast<uint32_t>(indice)));
   guarda(buffer);
   Ensamblador a(buffer);
-  a.cmp(r13, limite_llamadas);  // always imm32: the limits are above 127
+  a.cmp(r13, imm32(limite_llamadas));
   a.jcc(Cc::ae, "fatal");
   a.inc(r13);
   a.push(rbp);
   a.mov(rbp, rsp);
   for (int64_t k = 0; k < locales; ++k) {
     if (k < parametros) {
-      // push qword [rbp+disp32], tag then payload of argument k: always the
-      // 32-bit displacement, which the typed layer would shorten.
+      // Tag then payload of argument k, always with a 32-bit displacement.
       const int64_t d = kPrimerArgumento + 16 * (parametros - 1 - k);
-      a.bytes("\xFF\xB5" + bytes_le32(d + 8));
-      a.bytes("\xFF\xB5" + bytes_le32(d));
+      a.push(qword[rbp + disp32(d + 8)]);
+      a.push(qword[rbp + disp32(d)]);
     } else {
       a.push(0);  // nulo
       a.push(0);
