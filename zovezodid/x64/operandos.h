@@ -117,6 +117,12 @@ constexpr Dir operator+(R64 base, Disp32 d) {
   return r;
 }
 
+constexpr Dir operator+(Dir r, Disp32 d) {
+  r = r + d.valor;
+  r.disp32 = true;
+  return r;
+}
+
 // [base + disp32] with the displacement left open (templates).
 struct DirHueco {
   R64 base;
