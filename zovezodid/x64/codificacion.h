@@ -35,7 +35,7 @@ namespace codificacion_detalle {
 
 constexpr bool es_registro(Tipo t) {
   return t == Tipo::reg8 || t == Tipo::reg16 || t == Tipo::reg32 || t == Tipo::reg64 ||
-         t == Tipo::reg_cl || t == Tipo::xmm;
+         t == Tipo::reg_cl || t == Tipo::reg_rax || t == Tipo::xmm;
 }
 
 constexpr int bytes_inmediato(Tipo t) {

@@ -71,7 +71,7 @@ class Ensamblador {
   void nombre(const A&... a) { instr<Mn::nombre>(Cc::o, a...); }
   ZV_INSTR(add) ZV_INSTR(or_) ZV_INSTR(adc) ZV_INSTR(sbb) ZV_INSTR(and_) ZV_INSTR(sub)
   ZV_INSTR(xor_) ZV_INSTR(cmp) ZV_INSTR(test) ZV_INSTR(mov) ZV_INSTR(movzx) ZV_INSTR(movsx)
-  ZV_INSTR(movsxd) ZV_INSTR(lea) ZV_INSTR(push) ZV_INSTR(pop) ZV_INSTR(inc) ZV_INSTR(dec)
+  ZV_INSTR(movsxd) ZV_INSTR(lea) ZV_INSTR(push) ZV_INSTR(pop) ZV_INSTR(xchg) ZV_INSTR(inc) ZV_INSTR(dec)
   ZV_INSTR(neg) ZV_INSTR(not_) ZV_INSTR(shl) ZV_INSTR(shr) ZV_INSTR(sar) ZV_INSTR(imul)
   ZV_INSTR(mul) ZV_INSTR(div) ZV_INSTR(idiv) ZV_INSTR(bsr) ZV_INSTR(bsf) ZV_INSTR(cqo) ZV_INSTR(cdq)
   ZV_INSTR(jmp)

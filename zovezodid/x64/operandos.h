@@ -22,9 +22,11 @@ struct R32 { uint8_t n; };
 struct R16 { uint8_t n; };
 struct R8 { uint8_t n; };
 struct RCl : R8 {};
+struct RAx : R64 {};  // rax, which some short forms name
 struct Xmm { uint8_t n; };
 
-inline constexpr R64 rax{0}, rcx{1}, rdx{2}, rbx{3}, rsp{4}, rbp{5}, rsi{6}, rdi{7},
+inline constexpr RAx rax{{0}};
+inline constexpr R64 rcx{1}, rdx{2}, rbx{3}, rsp{4}, rbp{5}, rsi{6}, rdi{7},
     r8{8}, r9{9}, r10{10}, r11{11}, r12{12}, r13{13}, r14{14}, r15{15};
 inline constexpr R32 eax{0}, ecx{1}, edx{2}, ebx{3}, esp{4}, ebp{5}, esi{6}, edi{7},
     r8d{8}, r9d{9}, r10d{10}, r11d{11}, r12d{12}, r13d{13}, r14d{14}, r15d{15};
@@ -233,6 +235,7 @@ constexpr Tipo tipo_mem(int n) {
 template <class T>
 constexpr Tipo tipo_de() {
   if constexpr (std::is_same_v<T, RCl>) return Tipo::reg_cl;
+  else if constexpr (std::is_same_v<T, RAx>) return Tipo::reg_rax;
   else if constexpr (std::is_same_v<T, R8>) return Tipo::reg8;
   else if constexpr (std::is_same_v<T, R16>) return Tipo::reg16;
   else if constexpr (std::is_same_v<T, R32>) return Tipo::reg32;
@@ -263,6 +266,7 @@ constexpr Operando operando(const R32& r) { return de_tipo(Tipo::reg32, r.n); }
 constexpr Operando operando(const R16& r) { return de_tipo(Tipo::reg16, r.n); }
 constexpr Operando operando(const R8& r) { return de_tipo(Tipo::reg8, r.n); }
 constexpr Operando operando(const RCl& r) { return de_tipo(Tipo::reg_cl, r.n); }
+constexpr Operando operando(const RAx& r) { return de_tipo(Tipo::reg_rax, r.n); }
 constexpr Operando operando(const Xmm& r) { return de_tipo(Tipo::xmm, r.n); }
 template <int N>
 constexpr Operando operando(const Mem<N>& m) {

@@ -15,7 +15,8 @@
 //
 // Emitting copies the bytes, writes the values into their holes (their low
 // bytes, as many as the hole is wide) and appends the code through
-// x64_emitir, x64_rel32 and x64_etiqueta: nothing is encoded at run time.
+// x64_emitir, x64_rel32 and x64_etiqueta: nothing is encoded at run time,
+// and emitir is inlined so that the template's layout folds into constants.
 // Operands are those of the typed layer (registers, qword[...], plain
 // integers for the shortest immediate, imm32(v) and disp32(d) for fixed
 // widths); imm8 ... imm64 and disp32 alone are value holes, numbered in the
@@ -88,41 +89,54 @@ struct Plantilla {
   // Appends the code: NV integers for the holes, then NE labels (Etiqueta or
   // name).
   template <class... A>
-  void emitir(BufferCodigo& buffer, const A&... a) const {
+  [[gnu::always_inline]] void emitir(BufferCodigo& buffer, const A&... a) const {
     static_assert(sizeof...(A) == NV + NE, "a template takes a value per hole, then a label per label");
     std::array<int64_t, NV + 1> v{};
     std::array<Etiqueta, NE + 1> e{};
-    [&]<size_t... I>(std::index_sequence<I...>) {
+    [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
       (tomar<I>(buffer, v, e, a), ...);
     }(std::index_sequence_for<A...>{});
     const char* src = bytes.data();
     char copia[kBytesPlantilla];
     if constexpr (NV > 0) {
       std::memcpy(copia, bytes.data(), n);
-      for (size_t k = 0; k < NV; ++k) {
-        const auto u = static_cast<uint64_t>(v[k]);
-        for (uint8_t j = 0; j < valores[k].ancho; ++j) copia[valores[k].offset + j] = static_cast<char>(u >> (8 * j));
-      }
+      [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+        (poner(copia + valores[K].offset, valores[K].ancho, v[K]), ...);
+      }(std::make_index_sequence<NV>{});
       src = copia;
     }
+    // One step per use, unrolled: the template's layout folds into constants.
     size_t desde = 0;
-    for (size_t k = 0; k < n_usos; ++k) {
-      const Uso& u = usos[k];
-      if (u.ligar) {
-        if (u.offset > desde) x64_emitir(buffer, std::string_view(src + desde, u.offset - desde));
-        x64_etiqueta(buffer, e[u.etiqueta]);
-        desde = u.offset;
-      } else {
-        x64_rel32(buffer, std::string_view(src + desde, u.offset - desde), e[u.etiqueta]);
-        desde = u.offset + 4u;
-      }
-    }
+    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+      (paso(buffer, src, desde, K, e.data()), ...);
+    }(std::make_index_sequence<kUsosPlantilla>{});
     if (desde < n) x64_emitir(buffer, std::string_view(src + desde, n - desde));
   }
 
  private:
+  [[gnu::always_inline]] static void poner(char* p, uint8_t ancho, int64_t v) {
+    switch (ancho) {
+      case 8: escribir_le64(p, v); break;
+      case 4: escribir_le32(p, v); break;
+      case 2: p[1] = static_cast<char>(static_cast<uint64_t>(v) >> 8); [[fallthrough]];
+      default: p[0] = static_cast<char>(v); break;
+    }
+  }
+  [[gnu::always_inline]] void paso(BufferCodigo& buffer, const char* src, size_t& desde, size_t k,
+                                   const Etiqueta* e) const {
+    if (k >= n_usos) return;
+    const Uso& u = usos[k];
+    if (u.ligar) {
+      if (u.offset > desde) x64_emitir(buffer, std::string_view(src + desde, u.offset - desde));
+      x64_etiqueta(buffer, e[u.etiqueta]);
+      desde = u.offset;
+    } else {
+      x64_rel32(buffer, std::string_view(src + desde, u.offset - desde), e[u.etiqueta]);
+      desde = u.offset + 4u;
+    }
+  }
   template <size_t I, class T>
-  static void tomar(BufferCodigo& buffer, std::array<int64_t, NV + 1>& v, std::array<Etiqueta, NE + 1>& e,
+  [[gnu::always_inline]] static void tomar(BufferCodigo& buffer, std::array<int64_t, NV + 1>& v, std::array<Etiqueta, NE + 1>& e,
                     const T& x) {
     if constexpr (I < NV) {
       static_assert(std::is_integral_v<T>, "the values of the holes come first");
@@ -213,7 +227,7 @@ namespace instrucciones {
   }
 ZV_INSTR(add) ZV_INSTR(or_) ZV_INSTR(adc) ZV_INSTR(sbb) ZV_INSTR(and_) ZV_INSTR(sub)
 ZV_INSTR(xor_) ZV_INSTR(cmp) ZV_INSTR(test) ZV_INSTR(mov) ZV_INSTR(movzx) ZV_INSTR(movsx)
-ZV_INSTR(movsxd) ZV_INSTR(lea) ZV_INSTR(push) ZV_INSTR(pop) ZV_INSTR(inc) ZV_INSTR(dec)
+ZV_INSTR(movsxd) ZV_INSTR(lea) ZV_INSTR(push) ZV_INSTR(pop) ZV_INSTR(xchg) ZV_INSTR(inc) ZV_INSTR(dec)
 ZV_INSTR(neg) ZV_INSTR(not_) ZV_INSTR(shl) ZV_INSTR(shr) ZV_INSTR(sar) ZV_INSTR(imul)
 ZV_INSTR(mul) ZV_INSTR(div) ZV_INSTR(idiv) ZV_INSTR(bsr) ZV_INSTR(bsf) ZV_INSTR(cqo) ZV_INSTR(cdq)
 ZV_INSTR(jmp) ZV_INSTR(call) ZV_INSTR(ret) ZV_INSTR(int3) ZV_INSTR(rep_movsb) ZV_INSTR(rep_stosb)

@@ -28,6 +28,7 @@ constexpr Operando muestra(Tipo t, int juego) {
       o.reg = juego == 0 ? 2 : 13;
       break;
     case Tipo::reg_cl: o.reg = 1; break;
+    case Tipo::reg_rax: o.reg = 0; break;
     case Tipo::mem8: case Tipo::mem16: case Tipo::mem32: case Tipo::mem64: case Tipo::dir:
       if (juego == 0) {
         o.dir = rbp + 8;
