@@ -31,6 +31,8 @@ using namespace x64;
 using namespace x64::instrucciones;
 // mov edx,tag; push rdx; push rax: the value in rax with the tag.
 consteval auto empujar_con_tag(int tag) { return plantilla(mov(edx, tag), push(rdx), push(rax)); }
+// mov rax,[rsp]; mov rdx,[rsp+8]: the top value, left on the stack.
+consteval auto copiar_cima() { return plantilla(mov(rax, qword[rsp]), mov(rdx, qword[rsp + 8])); }
 // cmp edx,tag; jcc L0.
 consteval auto tag_edx(int tag, Cc cc) { return plantilla(cmp(edx, tag), jcc(cc, L0)); }
 // cmp qword [rsp+8],tag (the tag of the top value); jcc L0.

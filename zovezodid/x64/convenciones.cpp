@@ -4,11 +4,13 @@
 
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/ensamblador.h"
+#include "zovezodid/x64/plantilla.h"
 #include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
 using namespace x64;
+using namespace x64::instrucciones;
 using namespace contexto;
 
 namespace {
@@ -80,15 +82,14 @@ void x64_mxcsr(BufferCodigo& buffer) {
   a.add(rsp, 8);
 }
 
-// The guards run before every instruction, so they are written as bytes:
-// the typed layer costs more per instruction than the rest of the loop.
+// The guards run before every instruction: templates, encoded at compile
+// time. L0 = fatal.
+constexpr auto kGuardaPila = plantilla(cmp(rsp, qword[r14 + kLimitePila]), jcc(Cc::b, L0));
+constexpr auto kGuardaPilaR14 = plantilla(cmp(rsp, r14), jcc(Cc::b, L0));
 
-void x64_guarda_pila(BufferCodigo& buffer) {
-  static_assert(kLimitePila == -0x38);
-  x64_rel32(buffer, "\x49\x3B\x66\xC8\x0F\x82", "fatal");  // cmp rsp,[r14+kLimitePila]; jb fatal
-}
+void x64_guarda_pila(BufferCodigo& buffer) { kGuardaPila.emitir(buffer, "fatal"); }
 
-void x64_guarda_pila_r14(BufferCodigo& buffer) { x64_rel32(buffer, "\x4C\x39\xF4\x0F\x82", "fatal"); }  // cmp rsp,r14; jb fatal
+void x64_guarda_pila_r14(BufferCodigo& buffer) { kGuardaPilaR14.emitir(buffer, "fatal"); }
 
 void x64_prologo(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
   prologo(buffer, x64_guarda_pila, kLimite1024, parametros, locales, indice);
@@ -117,15 +118,15 @@ void x64_retorno(BufferCodigo& buffer) {
   a.ret();
 }
 
+namespace {
+// The arguments dropped with the 7-byte add, whatever n; the result pushed.
+constexpr auto kLlamar = plantilla(call(L0), add(rsp, imm32), push(rdx), push(rax));
+}  // namespace
+
 void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n) {
-  x64_call(buffer, etiqueta);
-  // add rsp,16n (always imm32, which the typed layer would shorten); push
-  // rdx; push rax
-  char b[9] = {'\x48', '\x81', '\xC4'};
-  escribir_le32(b + 3, 16 * n);
-  b[7] = '\x52';
-  b[8] = '\x50';
-  x64_emitir(buffer, std::string_view(b, sizeof b));
+  kLlamar.emitir(buffer, 16 * n, etiqueta);
 }
+
+void x64_llamar_runtime(BufferCodigo& buffer, Etiqueta etiqueta, int64_t n) { kLlamar.emitir(buffer, 16 * n, etiqueta); }
 
 }  // namespace zovezodid

@@ -60,5 +60,6 @@ void x64_retorno(BufferCodigo& buffer);
 
 // call label; add rsp,16n (always the 7-byte form); push rdx; push rax.
 void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n);
+void x64_llamar_runtime(BufferCodigo& buffer, Etiqueta etiqueta, int64_t n);
 
 }  // namespace zovezodid

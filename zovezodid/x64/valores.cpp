@@ -24,8 +24,7 @@ constexpr auto kPushCadena = plantilla(lea(rax, rip + L0), piezas::empujar_con_t
 // (a load is pushed by x64_push_valor, as a part of its own).
 consteval auto cargar(R64 base) { return plantilla(mov(rax, qword[base + disp32]), mov(rdx, qword[base + disp32])); }
 consteval auto guardar(R64 base) {
-  return plantilla(mov(rax, qword[rsp]), mov(rdx, qword[rsp + 8]), mov(qword[base + disp32], rax),
-                   mov(qword[base + disp32], rdx));
+  return plantilla(piezas::copiar_cima(), mov(qword[base + disp32], rax), mov(qword[base + disp32], rdx));
 }
 // Locals below rbp, globals above r15.
 constexpr auto kCargarLocalP = cargar(rbp);
