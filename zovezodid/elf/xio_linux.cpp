@@ -52,7 +52,7 @@ constexpr int kPrivadaAnonima = 0x22;  // MAP_PRIVATE | MAP_ANONYMOUS
 
 void syscall(Ensamblador& a, int numero) {
   a.mov(eax, numero);
-  a.bytes("\x0F\x05"s);
+  a.syscall();
 }
 
 // The call is made again from `otra_vez` when it was interrupted.
