@@ -5,6 +5,7 @@
 
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/plantilla.h"
+#include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
@@ -32,11 +33,11 @@ using namespace x64::instrucciones;
 // mov edx,tag; push rdx; push rax: the value in rax with the tag.
 consteval auto empujar_con_tag(int tag) { return plantilla(mov(edx, tag), push(rdx), push(rax)); }
 // mov rax,[rsp]; mov rdx,[rsp+8]: the top value, left on the stack.
-consteval auto copiar_cima() { return plantilla(mov(rax, qword[rsp]), mov(rdx, qword[rsp + 8])); }
+consteval auto copiar_cima() { return plantilla(mov(rax, qword[rsp]), mov(rdx, qword[rsp + valores::kDespTag])); }
 // cmp edx,tag; jcc L0.
 consteval auto tag_edx(int tag, Cc cc) { return plantilla(cmp(edx, tag), jcc(cc, L0)); }
 // cmp qword [rsp+8],tag (the tag of the top value); jcc L0.
-consteval auto tag_cima(int tag, Cc cc) { return plantilla(cmp(qword[rsp + 8], tag), jcc(cc, L0)); }
+consteval auto tag_cima(int tag, Cc cc) { return plantilla(cmp(qword[rsp + valores::kDespTag], tag), jcc(cc, L0)); }
 }  // namespace piezas
 
 }  // namespace zovezodid

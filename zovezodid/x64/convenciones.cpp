@@ -35,8 +35,8 @@ void prologo(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), int32_t limite
   for (int64_t k = 0; k < locales; ++k) {
     if (k < parametros) {
       // Tag then payload of argument k, always with a 32-bit displacement.
-      const int64_t d = kPrimerArgumento + 16 * (parametros - 1 - k);
-      a.push(qword[rbp + disp32(d + 8)]);
+      const int64_t d = kPrimerArgumento + valores::kTamValor * (parametros - 1 - k);
+      a.push(qword[rbp + disp32(d + valores::kDespTag)]);
       a.push(qword[rbp + disp32(d)]);
     } else {
       a.push(0);  // nulo
@@ -124,9 +124,9 @@ constexpr auto kLlamar = plantilla(call(L0), add(rsp, imm32), push(rdx), push(ra
 }  // namespace
 
 void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n) {
-  kLlamar.emitir(buffer, 16 * n, etiqueta);
+  kLlamar.emitir(buffer, valores::kTamValor * n, etiqueta);
 }
 
-void x64_llamar_runtime(BufferCodigo& buffer, Etiqueta etiqueta, int64_t n) { kLlamar.emitir(buffer, 16 * n, etiqueta); }
+void x64_llamar_runtime(BufferCodigo& buffer, Etiqueta etiqueta, int64_t n) { kLlamar.emitir(buffer, valores::kTamValor * n, etiqueta); }
 
 }  // namespace zovezodid

@@ -44,12 +44,13 @@ void x64_push_cadena(BufferCodigo& buffer, std::string_view texto) {
 
 void x64_variable(BufferCodigo& buffer, int64_t opcode, int64_t k) {
   const bool local = opcode == kCargarLocal || opcode == kGuardarLocal;
-  const int64_t d = local ? -16 * (k + 1) : 16 * k;
+  const int64_t d = local ? -valores::kTamValor * (k + 1) : valores::kTamValor * k;
+  const int64_t tag = d + valores::kDespTag;
   switch (opcode) {
-    case kCargarLocal: kCargarLocalP.emitir(buffer, d, d + 8); break;
-    case kCargarGlobal: kCargarGlobalP.emitir(buffer, d, d + 8); break;
-    case kGuardarLocal: kGuardarLocalP.emitir(buffer, d, d + 8); return;
-    default: kGuardarGlobalP.emitir(buffer, d, d + 8); return;
+    case kCargarLocal: kCargarLocalP.emitir(buffer, d, tag); break;
+    case kCargarGlobal: kCargarGlobalP.emitir(buffer, d, tag); break;
+    case kGuardarLocal: kGuardarLocalP.emitir(buffer, d, tag); return;
+    default: kGuardarGlobalP.emitir(buffer, d, tag); return;
   }
   x64_push_valor(buffer);
 }
