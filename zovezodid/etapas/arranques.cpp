@@ -17,14 +17,7 @@ void arranque_windows_etapa1(BufferCodigo& buffer, int64_t globales) {
   Ensamblador a(buffer);
   a.lea(r14, rsp - kReservaPila);  // the stack limit, in r14 itself
   a.xor_(r13d, r13d);
-  for (int64_t g = 0; g < globales; ++g) {  // every global nulo
-    a.push(0);
-    a.push(0);
-  }
-  a.mov(r15, rsp);
-  a.call(etiqueta_numerada(buffer, familia_fija("fn:"), 0));
-  a.xor_(ecx, ecx);
-  a.jmp("win_exit");
+  x64_llamar_principal(a, globales, ecx, "win_exit");
 }
 
 void arranque_windows_etapa3(BufferCodigo& buffer, int64_t globales) {

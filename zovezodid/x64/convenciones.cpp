@@ -65,14 +65,18 @@ void arranque_windows_reserva(BufferCodigo& buffer, int64_t globales, int64_t re
   a.mov(qword[r14 + kInicioHeap], r12);
   a.lea(rax, etq("arena_fin"));
   a.mov(qword[r14 + kFinHeap], rax);
+  x64_llamar_principal(a, globales, ecx, "win_exit");
+}
+
+void x64_llamar_principal(Ensamblador& a, int64_t globales, R32 estado, std::string_view salida) {
   for (int64_t g = 0; g < globales; ++g) {  // every global nulo
     a.push(0);
     a.push(0);
   }
   a.mov(r15, rsp);
-  a.call(etiqueta_numerada(buffer, familia_fija("fn:"), 0));
-  a.xor_(ecx, ecx);
-  a.jmp("win_exit");
+  a.call("fn:0");
+  a.xor_(estado, estado);
+  a.jmp(salida);
 }
 
 void x64_mxcsr(BufferCodigo& buffer) {
