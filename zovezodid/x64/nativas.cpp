@@ -137,7 +137,7 @@ void x64_nativa_etapa5(BufferCodigo& buffer, int64_t a, int64_t indice, const En
       const Etiqueta otro = etiqueta_numerada(buffer, "text:nat:", n, ":otro");
       const Etiqueta fin = etiqueta_numerada(buffer, "text:nat:", n, ":fin");
       Ensamblador e(buffer);
-      e.cmp(qword[rsp + kDespTag], kCadena);  // a cadena argument?
+      e.cmp(qword[rsp + 8], kCadena);  // a cadena argument?
       e.jcc(Cc::ne, otro);
       e.call("fn:" + std::to_string(enlace.funcion_realbits));
       e.add(rsp, 16);
