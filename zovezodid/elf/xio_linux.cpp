@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "zovezodid/elf/llamadas_linux.h"
 #include "zovezodid/runtime/valores_runtime.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/ensamblador.h"
@@ -40,20 +41,12 @@ constexpr int kBufferLectura = 0x1001000;  // 16 MiB and one page
 constexpr int kSysRead = 0;
 constexpr int kSysWrite = 1;
 constexpr int kSysClose = 3;
-constexpr int kSysMmap = 9;
 constexpr int kSysMunmap = 11;
 constexpr int kSysOpenat = 257;
 constexpr int kEintr = -4;
 constexpr int kAtFdcwd = -100;
 constexpr int kCrearTruncar = 0x241;  // O_WRONLY | O_CREAT | O_TRUNC
 constexpr int kModoNuevo = 0666;
-constexpr int kLecturaEscritura = 3;  // PROT_READ | PROT_WRITE
-constexpr int kPrivadaAnonima = 0x22;  // MAP_PRIVATE | MAP_ANONYMOUS
-
-void syscall(Ensamblador& a, int numero) {
-  a.mov(eax, numero);
-  a.bytes("\x0F\x05"s);
-}
 
 // The call is made again from `otra_vez` when it was interrupted.
 void repetir_si_interrumpida(Ensamblador& a, Local otra_vez) {
@@ -82,7 +75,7 @@ void abrir(Ensamblador& a, int flags, int modo) {
   a.mov(rsi, rsp);
   a.mov(edx, flags);
   a.mov(r10d, modo);
-  syscall(a, kSysOpenat);
+  llamada_sistema(a, kSysOpenat);
   repetir_si_interrumpida(a, otra_vez);
   a.test(rax, rax);
   a.jcc(Cc::s, "fatal");
@@ -92,7 +85,7 @@ void abrir(Ensamblador& a, int flags, int modo) {
 // close(the descriptor); any failure, an interruption too, is fatal.
 void cerrar(Ensamblador& a) {
   a.mov(rdi, qword[rsp + kDescriptor]);
-  syscall(a, kSysClose);
+  llamada_sistema(a, kSysClose);
   a.test(rax, rax);
   a.jcc(Cc::s, "fatal");
 }
@@ -147,7 +140,7 @@ void emitir_xio_write(Ensamblador& a, Local copiar_ruta) {
   a.jcc(Cc::e, cerrar_archivo);
   a.mov(rdi, qword[rsp + kDescriptor]);
   a.mov(rsi, qword[rsp + kPalabra1]);
-  syscall(a, kSysWrite);
+  llamada_sistema(a, kSysWrite);
   repetir_si_interrumpida(a, escribir);
   a.test(rax, rax);
   a.jcc(Cc::le, "fatal");
@@ -176,15 +169,7 @@ void emitir_xio_read(Ensamblador& a, Local copiar_ruta) {
   a.call(copiar_ruta);
   abrir(a, 0, 0);
 
-  a.xor_(edi, edi);
-  a.mov(esi, kBufferLectura);
-  a.mov(edx, kLecturaEscritura);
-  a.mov(r10d, kPrivadaAnonima);
-  a.mov(r8, -1);
-  a.xor_(r9d, r9d);
-  syscall(a, kSysMmap);
-  a.test(rax, rax);
-  a.jcc(Cc::s, "fatal");
+  mapear_anonima(a, kBufferLectura);
   a.mov(qword[rsp + kPalabra1], rax);
   a.mov(qword[rsp + kPalabra2], 0);
 
@@ -195,7 +180,7 @@ void emitir_xio_read(Ensamblador& a, Local copiar_ruta) {
   a.add(rsi, qword[rsp + kPalabra2]);
   a.mov(edx, kLecturaMaxima);
   a.sub(rdx, qword[rsp + kPalabra2]);
-  syscall(a, kSysRead);
+  llamada_sistema(a, kSysRead);
   repetir_si_interrumpida(a, leer);
   a.test(rax, rax);
   a.jcc(Cc::s, "fatal");
@@ -220,7 +205,7 @@ void emitir_xio_read(Ensamblador& a, Local copiar_ruta) {
   a.mov(byte[rdi], 0x0A);
   a.mov(rdi, qword[rsp + kPalabra1]);
   a.mov(esi, kBufferLectura);
-  syscall(a, kSysMunmap);
+  llamada_sistema(a, kSysMunmap);
   a.test(rax, rax);
   a.jcc(Cc::s, "fatal");
   a.mov(rax, qword[rsp + kPalabra3]);

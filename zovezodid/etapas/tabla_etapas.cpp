@@ -10,6 +10,7 @@
 #include "zovezodid/runtime/base.h"
 #include "zovezodid/runtime/xio.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/ensamblador.h"
 #include "zovezodid/x64/nativas.h"
 
 namespace zovezodid {
@@ -40,7 +41,10 @@ void nativa_etapa3(BufferCodigo& b, int64_t a, int64_t ip, const EnlaceRealbits&
 void nativa_etapa4(BufferCodigo& b, int64_t a, int64_t ip, const EnlaceRealbits&) { x64_nativa_etapa4(b, a, ip); }
 
 // lea r12,[rip+arena_inicio]: the bump pointer of stage 2.
-void lea_r12_arena(BufferCodigo& b) { x64_rel32(b, "\x4C\x8D\x25", "arena_inicio"); }
+void lea_r12_arena(BufferCodigo& b) {
+  x64::Ensamblador a(b);
+  a.lea(x64::r12, x64::etq("arena_inicio"));
+}
 
 // The import slots of a builder: KERNEL32.dll's in table order, then
 // iat_argv.

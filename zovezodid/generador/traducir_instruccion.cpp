@@ -13,8 +13,6 @@ namespace zovezodid {
 
 namespace {
 
-using namespace std::string_literals;
-
 // The templates number their accesses and operators as the opcodes.
 static_assert(kCargarLocal == LOAD_LOCAL && kGuardarLocal == STORE_LOCAL && kCargarGlobal == LOAD_GLOBAL &&
               kGuardarGlobal == STORE_GLOBAL);
@@ -24,21 +22,21 @@ static_assert(kOpSuma == ADD && kOpResta == SUB && kOpProducto == MUL && kOpCoci
 static_assert(kOpIgual == EQ && kOpDistinto == NE && kOpMenor == LT && kOpMenorIgual == LE && kOpMayor == GT &&
               kOpMayorIgual == GE);
 
-// mov rax,[rsp]; mov rdx,[rsp+8]
-const std::string kCopiarCima = "\x48\x8B\x04\x24\x48\x8B\x54\x24\x08"s;
-// test rax,rax
-const std::string kProbarRax = "\x48\x85\xC0"s;
-// add rsp, imm32
-const std::string kSumarRsp = "\x48\x81\xC4"s;
-// mov ecx, imm32
-const std::string kMovEcx = "\xB9"s;
+using namespace x64;
+using namespace x64::instrucciones;
+
+// DUP: the top value again.
+constexpr auto kDuplicar = plantilla(piezas::copiar_cima(), push(rdx), push(rax));
+constexpr auto kProbarRax = plantilla(test(rax, rax));
+// NEW_ARRAY: the element count in ecx.
+constexpr auto kCuentaEnEcx = plantilla(mov(ecx, imm32));
 
 // pop; call the truth routine; test rax,rax: the zero flag is set for a
 // false value.
 void probar_verdad(BufferCodigo& buffer, Operadores ops) {
   x64_pop_valor(buffer);
   x64_call(buffer, ops == Operadores::reales ? "xreal_truth" : "truth");
-  x64_emitir(buffer, kProbarRax);
+  kProbarRax.emitir(buffer);
 }
 
 [[noreturn]] void no_soportado(int op) { fallar_backend("opcode no soportado: " + std::to_string(op)); }
@@ -73,8 +71,7 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
       x64_pop_valor(buffer);
       return;
     case DUP:
-      x64_emitir(buffer, kCopiarCima);
-      x64_push_valor(buffer);
+      kDuplicar.emitir(buffer);
       return;
     case LOAD_LOCAL:
     case STORE_LOCAL:
@@ -133,16 +130,14 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
       x64_jcc(buffer, 4 + op - JMP_FALSO, ip_destino(buffer, ins.a));
       return;
     case CALL:
-      x64_call(buffer, etiqueta_numerada(buffer, familia_fija("fn:"), ins.a));
-      x64_emitir(buffer, kSumarRsp + bytes_le32(16 * static_cast<int64_t>(ins.b)));
-      x64_push_valor(buffer);
+      x64_llamar_runtime(buffer, etiqueta_numerada(buffer, familia_fija("fn:"), ins.a), ins.b);
       return;
     case RET:
       x64_retorno(buffer);
       return;
     case NEW_ARRAY:
       if (ops == Operadores::enteros) no_soportado(op);
-      x64_emitir(buffer, kMovEcx + bytes_le32(ins.a));
+      kCuentaEnEcx.emitir(buffer, ins.a);
       x64_llamar_runtime(buffer, "xh_array", ins.a);
       return;
     case INDEX:

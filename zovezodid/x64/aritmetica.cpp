@@ -14,43 +14,55 @@ using namespace valores;
 
 namespace {
 
+using namespace x64;
+using namespace x64::instrucciones;
+
 // The local label of a template at instruction ip.
 Etiqueta local(BufferCodigo& buffer, FamiliaEtiquetas familia, int64_t ip) {
   return etiqueta_numerada(buffer, familia, static_cast<uint32_t>(ip));
 }
 
 // Condition of the setcc of each comparison; GE for any other opcode.
-int64_t condicion(int64_t op) {
+Cc condicion(int64_t op) {
   switch (op) {
-    case kOpIgual: return 4;
-    case kOpDistinto: return 5;
-    case kOpMenor: return 12;
-    case kOpMenorIgual: return 14;
-    case kOpMayor: return 15;
-    default: return 13;
+    case kOpIgual: return Cc::e;
+    case kOpDistinto: return Cc::ne;
+    case kOpMenor: return Cc::l;
+    case kOpMenorIgual: return Cc::le;
+    case kOpMayor: return Cc::g;
+    default: return Cc::ge;
   }
 }
 
-void division(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  const Etiqueta normal = local(buffer, familia_fija("div:", ":normal"), ip);
-  const Etiqueta fin = local(buffer, familia_fija("div:", ":fin"), ip);
-  x64_rel32(buffer, "\x48\x85\xC0\x0F\x84", "fatal");                  // test rax,rax; je fatal
-  x64_rel32(buffer, "\x48\x83\xF8\xFF\x0F\x85", normal);               // cmp rax,-1; jne normal
-  x64_rel32(buffer, "\x49\xB8\x00\x00\x00\x00\x00\x00\x00\x80\x4C\x39\xC1\x0F\x85"sv, normal);
-  if (op == kOpCociente) {
-    x64_jmp(buffer, "fatal");
-  } else {
-    x64_rel32(buffer, "\x31\xC0\xE9", fin);  // xor eax,eax; jmp fin
-  }
-  x64_etiqueta(buffer, normal);
-  // mov rbx,rax; mov rax,rcx; cqo; idiv rbx
-  x64_emitir(buffer, op == kOpCociente ? "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB"
-                                : "\x48\x89\xC3\x48\x89\xC8\x48\x99\x48\xF7\xFB\x48\x89\xD0");
-  x64_etiqueta(buffer, fin);
-}
+// L0 = fatal throughout.
+constexpr auto kExigir = piezas::tag_edx(kEntero, Cc::ne);
+// Right operand in rax/rdx, left in rcx/r8, both enteros.
+constexpr auto kDosEnteros = plantilla(pop(rax), pop(rdx), pop(rcx), pop(r8), kExigir, cmp(r8d, kEntero), jcc(Cc::ne, L0));
+constexpr auto kEnteroResultado = piezas::empujar_con_tag(kEntero);
+constexpr auto kBooleanoResultado = piezas::empujar_con_tag(kBooleano);
 
-// cmp qword [rsp+8],tag: the right operand's tag.
-constexpr auto kTagDerechoReal = x64_bytes_tag_cima(kReal, 5);  // jne
+// rax = rcx op rax, or fatal on overflow; the shifts fail above 63.
+constexpr auto kSuma = plantilla(kDosEnteros, add(rax, rcx), jcc(Cc::o, L0), kEnteroResultado);
+constexpr auto kResta = plantilla(kDosEnteros, sub(rcx, rax), mov(rax, rcx), jcc(Cc::o, L0), kEnteroResultado);
+constexpr auto kProducto = plantilla(kDosEnteros, imul(rax, rcx), jcc(Cc::o, L0), kEnteroResultado);
+constexpr auto kYBits = plantilla(kDosEnteros, and_(rax, rcx), kEnteroResultado);
+constexpr auto kOBits = plantilla(kDosEnteros, or_(rax, rcx), kEnteroResultado);
+constexpr auto kOExclusivoBits = plantilla(kDosEnteros, xor_(rax, rcx), kEnteroResultado);
+constexpr auto kDesplazar = plantilla(kDosEnteros, cmp(rax, 63), jcc(Cc::a, L0), xchg(rcx, rax));
+constexpr auto kDesplazarIzquierda = plantilla(kDesplazar, shl(rax, cl), kEnteroResultado);
+constexpr auto kDesplazarDerecha = plantilla(kDesplazar, shr(rax, cl), kEnteroResultado);
+
+// Division of rcx by rax: fatal for a zero divisor and for INT64_MIN / -1;
+// INT64_MIN % -1 is 0. L1 = the normal path, L2 = the end.
+constexpr auto kDivisionEspecial = plantilla(kDosEnteros, test(rax, rax), jcc(Cc::e, L0), cmp(rax, -1), jcc(Cc::ne, L1),
+                                             mov(r8, imm64(INT64_MIN)), cmp(rcx, r8), jcc(Cc::ne, L1));
+constexpr auto kDividir = plantilla(etiqueta(L1), mov(rbx, rax), mov(rax, rcx), cqo(), idiv(rbx));
+constexpr auto kCociente = plantilla(kDivisionEspecial, jmp(L0), kDividir, etiqueta(L2), kEnteroResultado);
+constexpr auto kResto =
+    plantilla(kDivisionEspecial, xor_(eax, eax), jmp(L2), kDividir, mov(rax, rdx), etiqueta(L2), kEnteroResultado);
+
+// cmp qword [rsp+8],kReal; jne L0: the right operand is not real.
+constexpr auto kTagDerechoReal = piezas::tag_cima(kReal, Cc::ne);
 
 // The families of the non-real path and of the end of a real-aware template.
 struct FamiliasReal {
@@ -59,12 +71,11 @@ struct FamiliasReal {
 
 void ruta_real(BufferCodigo& buffer, FamiliasReal familias, const char* rutina, int64_t op, int64_t ip,
                void (*otro)(BufferCodigo&, int64_t, int64_t)) {
+  static constexpr auto kOperacion = plantilla(mov(edi, imm32));
   const Etiqueta l_otro = local(buffer, familias.otro, ip);
   const Etiqueta l_fin = local(buffer, familias.fin, ip);
-  x64_rel32(buffer, kTagDerechoReal, l_otro);
-  char mov_edi[5] = {'\xBF'};  // mov edi,op
-  escribir_le32(mov_edi + 1, op);
-  x64_emitir(buffer, std::string_view(mov_edi, sizeof mov_edi));
+  kTagDerechoReal.emitir(buffer, l_otro);
+  kOperacion.emitir(buffer, op);
   x64_llamar_runtime(buffer, rutina, 2);
   x64_jmp(buffer, l_fin);
   x64_etiqueta(buffer, l_otro);
@@ -74,40 +85,34 @@ void ruta_real(BufferCodigo& buffer, FamiliasReal familias, const char* rutina, 
 
 }  // namespace
 
-void x64_exigir_entero(BufferCodigo& buffer) {
-  static constexpr auto kExigir = x64_bytes_tag_edx(kEntero, 5);  // jne
-  x64_rel32(buffer, kExigir, "fatal");
-}
+void x64_exigir_entero(BufferCodigo& buffer) { kExigir.emitir(buffer, "fatal"); }
 
 void x64_setcc_booleano(BufferCodigo& buffer, int64_t cc) {
-  // setcc al; movzx eax,al; mov edx,kBooleano; push rdx; push rax
-  static_assert(kBooleano == 1);
-  const char b[13] = {'\x0F', static_cast<char>(0x90 + cc), '\xC0', '\x0F', '\xB6', '\xC0', '\xBA',
-                      '\x01', '\x00', '\x00', '\x00', '\x52', '\x50'};
-  x64_emitir(buffer, std::string_view(b, sizeof b));
+  static constexpr auto kSetcc = por_condicion(
+      [](Cc c) consteval { return plantilla(setcc(c, al), movzx(eax, al), piezas::empujar_con_tag(kBooleano)); });
+  if (cc < 0 || cc > 15) fallar_backend("condicion invalida");
+  kSetcc[static_cast<size_t>(cc)].emitir(buffer);
 }
 
 void x64_aritmetica_entera(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  x64_pop_par(buffer);
-  x64_exigir_entero(buffer);
-  static_assert(kEntero == 2);
-  x64_rel32(buffer, "\x41\x83\xF8\x02\x0F\x85", "fatal");  // cmp r8d,kEntero; jne fatal
   switch (op) {
-    case kOpSuma: x64_rel32(buffer, "\x48\x01\xC8\x0F\x80", "fatal"); break;
-    case kOpResta: x64_rel32(buffer, "\x48\x29\xC1\x48\x89\xC8\x0F\x80", "fatal"); break;
-    case kOpProducto: x64_rel32(buffer, "\x48\x0F\xAF\xC1\x0F\x80", "fatal"); break;
-    case kOpCociente: case kOpResto: division(buffer, op, ip); break;
-    case kOpYBits: x64_emitir(buffer, "\x48\x21\xC8"); break;
-    case kOpOBits: x64_emitir(buffer, "\x48\x09\xC8"); break;
-    case kOpOExclusivoBits: x64_emitir(buffer, "\x48\x31\xC8"); break;
-    default:
-      // cmp rax,63; ja fatal; xchg rcx,rax; shl or shr rax,cl
-      x64_rel32(buffer, "\x48\x83\xF8\x3F\x0F\x87", "fatal");
-      x64_emitir(buffer, op == kOpDesplazarIzquierda ? "\x48\x91\x48\xD3\xE0" : "\x48\x91\x48\xD3\xE8");
-      break;
+    case kOpSuma: kSuma.emitir(buffer, "fatal"); return;
+    case kOpResta: kResta.emitir(buffer, "fatal"); return;
+    case kOpProducto: kProducto.emitir(buffer, "fatal"); return;
+    case kOpCociente:
+      kCociente.emitir(buffer, "fatal", local(buffer, familia_fija("div:", ":normal"), ip),
+                       local(buffer, familia_fija("div:", ":fin"), ip));
+      return;
+    case kOpResto:
+      kResto.emitir(buffer, "fatal", local(buffer, familia_fija("div:", ":normal"), ip),
+                    local(buffer, familia_fija("div:", ":fin"), ip));
+      return;
+    case kOpYBits: kYBits.emitir(buffer, "fatal"); return;
+    case kOpOBits: kOBits.emitir(buffer, "fatal"); return;
+    case kOpOExclusivoBits: kOExclusivoBits.emitir(buffer, "fatal"); return;
+    case kOpDesplazarIzquierda: kDesplazarIzquierda.emitir(buffer, "fatal"); return;
+    default: kDesplazarDerecha.emitir(buffer, "fatal"); return;
   }
-  static constexpr auto kEnteroResultado = x64_bytes_push_tag(kEntero);
-  x64_emitir(buffer, kEnteroResultado);
 }
 
 void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
@@ -115,10 +120,10 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
     x64_aritmetica_entera(buffer, op, ip);
     return;
   }
+  static constexpr auto kCadenaDerecha = piezas::tag_cima(kCadena, Cc::e);
   const Etiqueta cadena = local(buffer, familia_fija("suma:", ":cadena"), ip);
   const Etiqueta fin = local(buffer, familia_fija("suma:", ":fin"), ip);
-  static constexpr auto kCadenaDerecha = x64_bytes_tag_cima(kCadena, 4);  // je
-  x64_rel32(buffer, kCadenaDerecha, cadena);
+  kCadenaDerecha.emitir(buffer, cadena);
   x64_aritmetica_entera(buffer, op, ip);
   x64_jmp(buffer, fin);
   x64_etiqueta(buffer, cadena);
@@ -131,34 +136,36 @@ void x64_aritmetica_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
 }
 
 void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  const Etiqueta mismo = local(buffer, familia_fija("cmp:", ":mismo"), ip);
+  // Equality of two different tags is false (rax = 0 for EQ, 1 for NE, then
+  // to the result), ordering of them fatal. Cadenas compare through cmpstr,
+  // other scalars directly; the flags give the boolean.
+  static constexpr auto kTags = plantilla(pop(rax), pop(rdx), pop(rcx), pop(r8), cmp(edx, r8d));
+  // L0 = same tags, L1 = result.
+  static constexpr auto kTagsIgualdad = plantilla(kTags, jcc(Cc::e, L0), mov(rax, imm64), jmp(L1), etiqueta(L0));
+  // L0 = fatal.
+  static constexpr auto kTagsOrden = plantilla(kTags, jcc(Cc::ne, L0));
+  // L0 = scalars, L1 = cmpstr, L2 = flags.
+  static constexpr auto kCadenas = plantilla(piezas::tag_edx(kCadena, Cc::ne), call(L1), cmp(rax, 0), jmp(L2));
+  // L0 = flags, L1 = result.
+  static constexpr auto kResultado = por_condicion([](Cc c) consteval {
+    return plantilla(etiqueta(L0), setcc(c, al), movzx(eax, al), etiqueta(L1), kBooleanoResultado);
+  });
   const Etiqueta escalar = local(buffer, familia_fija("cmp:", ":escalar"), ip);
   const Etiqueta flags = local(buffer, familia_fija("cmp:", ":flags"), ip);
   const Etiqueta resultado = local(buffer, familia_fija("cmp:", ":resultado"), ip);
   const bool igualdad = op == kOpIgual || op == kOpDistinto;
-  x64_pop_par(buffer);
-  x64_emitir(buffer, "\x44\x39\xC2");  // cmp edx,r8d
   if (igualdad) {
-    x64_rel32(buffer, "\x0F\x84", mismo);
-    x64_mov_rax(buffer, op == kOpDistinto ? 1 : 0);
-    x64_jmp(buffer, resultado);
-    x64_etiqueta(buffer, mismo);
+    kTagsIgualdad.emitir(buffer, op == kOpDistinto ? 1 : 0, local(buffer, familia_fija("cmp:", ":mismo"), ip),
+                         resultado);
   } else {
-    x64_rel32(buffer, "\x0F\x85", "fatal");
+    kTagsOrden.emitir(buffer, "fatal");
   }
-  static constexpr auto kNoCadenas = x64_bytes_tag_edx(kCadena, 5);  // jne
-  x64_rel32(buffer, kNoCadenas, escalar);
-  x64_call(buffer, "cmpstr");
-  x64_rel32(buffer, "\x48\x83\xF8\x00\xE9"sv, flags);
+  kCadenas.emitir(buffer, escalar, "cmpstr", flags);
   x64_etiqueta(buffer, escalar);
   if (!igualdad) x64_exigir_entero(buffer);
-  x64_emitir(buffer, "\x48\x39\xC1");  // cmp rcx,rax
-  x64_etiqueta(buffer, flags);
-  const char setcc[6] = {'\x0F', static_cast<char>(0x90 + condicion(op)), '\xC0', '\x0F', '\xB6', '\xC0'};
-  x64_emitir(buffer, std::string_view(setcc, sizeof setcc));
-  x64_etiqueta(buffer, resultado);
-  static constexpr auto kBooleanoResultado = x64_bytes_push_tag(kBooleano);
-  x64_emitir(buffer, kBooleanoResultado);
+  static constexpr auto kEscalares = plantilla(cmp(rcx, rax));
+  kEscalares.emitir(buffer);
+  kResultado[static_cast<size_t>(condicion(op))].emitir(buffer, flags, resultado);
 }
 
 void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
@@ -169,7 +176,7 @@ void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   const Etiqueta l_otro = local(buffer, familia_fija("real:neg:", ":otro"), ip);
   const Etiqueta l_fin = local(buffer, familia_fija("real:neg:", ":fin"), ip);
   if (op == kOpNegativo) {
-    x64_rel32(buffer, kTagDerechoReal, l_otro);
+    kTagDerechoReal.emitir(buffer, l_otro);
     x64_llamar_runtime(buffer, "xreal_neg", 1);
     x64_jmp(buffer, l_fin);
     x64_etiqueta(buffer, l_otro);
@@ -179,14 +186,10 @@ void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
 }
 
 void x64_negacion_entera(BufferCodigo& buffer, int64_t op) {
-  x64_pop_valor(buffer);
-  x64_exigir_entero(buffer);
-  if (op == kOpNegativo) {
-    x64_rel32(buffer, "\x48\xF7\xD8\x0F\x80", "fatal");  // neg rax; jo fatal
-  } else {
-    x64_emitir(buffer, "\x48\xF7\xD0");  // not rax
-  }
-  x64_push_valor(buffer);
+  static constexpr auto kUno = plantilla(pop(rax), pop(rdx), kExigir);
+  static constexpr auto kNegativo = plantilla(kUno, neg(rax), jcc(Cc::o, L0), push(rdx), push(rax));
+  static constexpr auto kComplemento = plantilla(kUno, not_(rax), push(rdx), push(rax));
+  (op == kOpNegativo ? kNegativo : kComplemento).emitir(buffer, "fatal");
 }
 
 }  // namespace zovezodid

@@ -4,49 +4,55 @@
 
 namespace zovezodid {
 
-void x64_jmp(BufferCodigo& buffer, Etiqueta etiqueta) { x64_rel32(buffer, "\xE9", etiqueta); }
-void x64_jmp(BufferCodigo& buffer, std::string_view etiqueta) { x64_jmp(buffer, etiqueta_nombrada(buffer, etiqueta)); }
+namespace {
 
-void x64_call(BufferCodigo& buffer, Etiqueta etiqueta) { x64_rel32(buffer, "\xE8", etiqueta); }
-void x64_call(BufferCodigo& buffer, std::string_view etiqueta) { x64_call(buffer, etiqueta_nombrada(buffer, etiqueta)); }
+using namespace x64;
+using namespace x64::instrucciones;
+
+constexpr auto kJmp = plantilla(jmp(L0));
+constexpr auto kCall = plantilla(call(L0));
+constexpr auto kJcc = por_condicion([](Cc cc) consteval { return plantilla(jcc(cc, L0)); });
+constexpr auto kLeaRax = plantilla(lea(rax, rip + L0));
+constexpr auto kLlamarIat = plantilla(call(qword[rip + L0]));
+constexpr auto kMovRax = plantilla(mov(rax, imm64));
+constexpr auto kMovEdx = plantilla(mov(edx, imm32));
+constexpr auto kPushValor = plantilla(push(rdx), push(rax));
+constexpr auto kPopValor = plantilla(pop(rax), pop(rdx));
+constexpr auto kPopIzquierdo = plantilla(pop(rcx), pop(r8));
+
+}  // namespace
+
+void x64_jmp(BufferCodigo& buffer, Etiqueta etiqueta) { kJmp.emitir(buffer, etiqueta); }
+void x64_jmp(BufferCodigo& buffer, std::string_view etiqueta) { kJmp.emitir(buffer, etiqueta); }
+
+void x64_call(BufferCodigo& buffer, Etiqueta etiqueta) { kCall.emitir(buffer, etiqueta); }
+void x64_call(BufferCodigo& buffer, std::string_view etiqueta) { kCall.emitir(buffer, etiqueta); }
 
 void x64_jcc(BufferCodigo& buffer, int64_t cc, Etiqueta etiqueta) {
   if (cc < 0 || cc > 15) fallar_backend("condicion invalida");
-  const char opcode[] = {'\x0F', static_cast<char>(0x80 + cc)};
-  x64_rel32(buffer, std::string_view(opcode, 2), etiqueta);
+  kJcc[static_cast<size_t>(cc)].emitir(buffer, etiqueta);
 }
 void x64_jcc(BufferCodigo& buffer, int64_t cc, std::string_view etiqueta) {
   if (cc < 0 || cc > 15) fallar_backend("condicion invalida");
-  x64_jcc(buffer, cc, etiqueta_nombrada(buffer, etiqueta));
+  kJcc[static_cast<size_t>(cc)].emitir(buffer, etiqueta);
 }
 
-void x64_lea_rax(BufferCodigo& buffer, std::string_view etiqueta) {
-  x64_rel32(buffer, "\x48\x8D\x05", etiqueta);
-}
+void x64_lea_rax(BufferCodigo& buffer, std::string_view etiqueta) { kLeaRax.emitir(buffer, etiqueta); }
 
-void x64_llamar_iat_etiqueta(BufferCodigo& buffer, std::string_view etiqueta) {
-  x64_rel32(buffer, "\xFF\x15", etiqueta);
-}
+void x64_llamar_iat_etiqueta(BufferCodigo& buffer, std::string_view etiqueta) { kLlamarIat.emitir(buffer, etiqueta); }
 
-void x64_mov_rax(BufferCodigo& buffer, int64_t valor) {
-  char b[10] = {'\x48', '\xB8'};
-  escribir_le64(b + 2, valor);
-  x64_emitir(buffer, std::string_view(b, sizeof b));
-}
+void x64_mov_rax(BufferCodigo& buffer, int64_t valor) { kMovRax.emitir(buffer, valor); }
 
-void x64_mov_edx(BufferCodigo& buffer, int64_t valor) {
-  char b[5] = {'\xBA'};
-  escribir_le32(b + 1, valor);
-  x64_emitir(buffer, std::string_view(b, sizeof b));
-}
+void x64_mov_edx(BufferCodigo& buffer, int64_t valor) { kMovEdx.emitir(buffer, valor); }
 
-void x64_push_valor(BufferCodigo& buffer) { x64_emitir(buffer, "\x52\x50"); }
+void x64_push_valor(BufferCodigo& buffer) { kPushValor.emitir(buffer); }
 
-void x64_pop_valor(BufferCodigo& buffer) { x64_emitir(buffer, "\x58\x5A"); }
+void x64_pop_valor(BufferCodigo& buffer) { kPopValor.emitir(buffer); }
 
+// Two parts: the right operand, then the left one.
 void x64_pop_par(BufferCodigo& buffer) {
   x64_pop_valor(buffer);
-  x64_emitir(buffer, "\x59\x41\x58");
+  kPopIzquierdo.emitir(buffer);
 }
 
 }  // namespace zovezodid

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
 #include "zovezodid/x64/buffer.h"
+#include "zovezodid/x64/plantilla.h"
+#include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
-// Single instructions with a variable operand. Those with a label end in a
-// rel32 field appended through x64_rel32.
+// Single instructions with a variable operand, written as templates
+// (plantilla.h). Those with a label end in a rel32 field.
 
 void x64_jmp(BufferCodigo& buffer, std::string_view etiqueta);                  // E9 rel32
 void x64_call(BufferCodigo& buffer, std::string_view etiqueta);                 // E8 rel32
@@ -25,24 +26,18 @@ void x64_push_valor(BufferCodigo& buffer);                                      
 void x64_pop_valor(BufferCodigo& buffer);                                       // pop rax; pop rdx
 void x64_pop_par(BufferCodigo& buffer);  // pop rax; pop rdx; pop rcx; pop r8
 
-// Byte strings of the per-instruction templates, built from the tag they
-// name (a 0..127 tag is its own imm8 and the low byte of its imm32).
-template <size_t N>
-struct BytesFijos {
-  std::array<char, N> b;
-  constexpr operator std::string_view() const { return std::string_view(b.data(), N); }
-};
+// Pieces of the per-instruction templates, from the tag they name.
+namespace piezas {
+using namespace x64;
+using namespace x64::instrucciones;
 // mov edx,tag; push rdx; push rax: the value in rax with the tag.
-constexpr BytesFijos<7> x64_bytes_push_tag(int tag) {
-  return {{'\xBA', static_cast<char>(tag), '\0', '\0', '\0', '\x52', '\x50'}};
-}
-// cmp edx,tag; then 0F 80+cc (a jcc whose rel32 follows).
-constexpr BytesFijos<5> x64_bytes_tag_edx(int tag, int cc) {
-  return {{'\x83', '\xFA', static_cast<char>(tag), '\x0F', static_cast<char>(0x80 + cc)}};
-}
-// cmp qword [rsp+8],tag (the tag of the top value); then 0F 80+cc.
-constexpr BytesFijos<8> x64_bytes_tag_cima(int tag, int cc) {
-  return {{'\x48', '\x83', '\x7C', '\x24', '\x08', static_cast<char>(tag), '\x0F', static_cast<char>(0x80 + cc)}};
-}
+consteval auto empujar_con_tag(int tag) { return plantilla(mov(edx, tag), push(rdx), push(rax)); }
+// mov rax,[rsp]; mov rdx,[rsp+8]: the top value, left on the stack.
+consteval auto copiar_cima() { return plantilla(mov(rax, qword[rsp]), mov(rdx, qword[rsp + valores::kDespTag])); }
+// cmp edx,tag; jcc L0.
+consteval auto tag_edx(int tag, Cc cc) { return plantilla(cmp(edx, tag), jcc(cc, L0)); }
+// cmp qword [rsp+8],tag (the tag of the top value); jcc L0.
+consteval auto tag_cima(int tag, Cc cc) { return plantilla(cmp(qword[rsp + valores::kDespTag], tag), jcc(cc, L0)); }
+}  // namespace piezas
 
 }  // namespace zovezodid

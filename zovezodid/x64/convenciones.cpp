@@ -4,11 +4,13 @@
 
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/ensamblador.h"
+#include "zovezodid/x64/plantilla.h"
 #include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
 using namespace x64;
+using namespace x64::instrucciones;
 using namespace contexto;
 
 namespace {
@@ -25,18 +27,17 @@ void prologo(BufferCodigo& buffer, void (*guarda)(BufferCodigo&), int32_t limite
   x64_etiqueta(buffer, etiqueta_numerada(buffer, familia_fija("fn:"), static_cast<uint32_t>(indice)));
   guarda(buffer);
   Ensamblador a(buffer);
-  a.cmp(r13, limite_llamadas);  // always imm32: the limits are above 127
+  a.cmp(r13, imm32(limite_llamadas));
   a.jcc(Cc::ae, "fatal");
   a.inc(r13);
   a.push(rbp);
   a.mov(rbp, rsp);
   for (int64_t k = 0; k < locales; ++k) {
     if (k < parametros) {
-      // push qword [rbp+disp32], tag then payload of argument k: always the
-      // 32-bit displacement, which the typed layer would shorten.
-      const int64_t d = kPrimerArgumento + 16 * (parametros - 1 - k);
-      a.bytes("\xFF\xB5" + bytes_le32(d + 8));
-      a.bytes("\xFF\xB5" + bytes_le32(d));
+      // Tag then payload of argument k, always with a 32-bit displacement.
+      const int64_t d = kPrimerArgumento + valores::kTamValor * (parametros - 1 - k);
+      a.push(qword[rbp + disp32(d + valores::kDespTag)]);
+      a.push(qword[rbp + disp32(d)]);
     } else {
       a.push(0);  // nulo
       a.push(0);
@@ -64,14 +65,18 @@ void arranque_windows_reserva(BufferCodigo& buffer, int64_t globales, int64_t re
   a.mov(qword[r14 + kInicioHeap], r12);
   a.lea(rax, etq("arena_fin"));
   a.mov(qword[r14 + kFinHeap], rax);
+  x64_llamar_principal(a, globales, ecx, "win_exit");
+}
+
+void x64_llamar_principal(Ensamblador& a, int64_t globales, R32 estado, std::string_view salida) {
   for (int64_t g = 0; g < globales; ++g) {  // every global nulo
     a.push(0);
     a.push(0);
   }
   a.mov(r15, rsp);
-  a.call(etiqueta_numerada(buffer, familia_fija("fn:"), 0));
-  a.xor_(ecx, ecx);
-  a.jmp("win_exit");
+  a.call("fn:0");
+  a.xor_(estado, estado);
+  a.jmp(salida);
 }
 
 void x64_mxcsr(BufferCodigo& buffer) {
@@ -81,15 +86,14 @@ void x64_mxcsr(BufferCodigo& buffer) {
   a.add(rsp, 8);
 }
 
-// The guards run before every instruction, so they are written as bytes:
-// the typed layer costs more per instruction than the rest of the loop.
+// The guards run before every instruction: templates, encoded at compile
+// time. L0 = fatal.
+constexpr auto kGuardaPila = plantilla(cmp(rsp, qword[r14 + kLimitePila]), jcc(Cc::b, L0));
+constexpr auto kGuardaPilaR14 = plantilla(cmp(rsp, r14), jcc(Cc::b, L0));
 
-void x64_guarda_pila(BufferCodigo& buffer) {
-  static_assert(kLimitePila == -0x38);
-  x64_rel32(buffer, "\x49\x3B\x66\xC8\x0F\x82", "fatal");  // cmp rsp,[r14+kLimitePila]; jb fatal
-}
+void x64_guarda_pila(BufferCodigo& buffer) { kGuardaPila.emitir(buffer, "fatal"); }
 
-void x64_guarda_pila_r14(BufferCodigo& buffer) { x64_rel32(buffer, "\x4C\x39\xF4\x0F\x82", "fatal"); }  // cmp rsp,r14; jb fatal
+void x64_guarda_pila_r14(BufferCodigo& buffer) { kGuardaPilaR14.emitir(buffer, "fatal"); }
 
 void x64_prologo(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
   prologo(buffer, x64_guarda_pila, kLimite1024, parametros, locales, indice);
@@ -118,15 +122,15 @@ void x64_retorno(BufferCodigo& buffer) {
   a.ret();
 }
 
+namespace {
+// The arguments dropped with the 7-byte add, whatever n; the result pushed.
+constexpr auto kLlamar = plantilla(call(L0), add(rsp, imm32), push(rdx), push(rax));
+}  // namespace
+
 void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n) {
-  x64_call(buffer, etiqueta);
-  // add rsp,16n (always imm32, which the typed layer would shorten); push
-  // rdx; push rax
-  char b[9] = {'\x48', '\x81', '\xC4'};
-  escribir_le32(b + 3, 16 * n);
-  b[7] = '\x52';
-  b[8] = '\x50';
-  x64_emitir(buffer, std::string_view(b, sizeof b));
+  kLlamar.emitir(buffer, valores::kTamValor * n, etiqueta);
 }
+
+void x64_llamar_runtime(BufferCodigo& buffer, Etiqueta etiqueta, int64_t n) { kLlamar.emitir(buffer, valores::kTamValor * n, etiqueta); }
 
 }  // namespace zovezodid

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "zovezodid/x64/buffer.h"
+#include "zovezodid/x64/ensamblador.h"
 
 namespace zovezodid {
 
@@ -16,6 +17,10 @@ void arranque_windows(BufferCodigo& buffer, int64_t globales);
 // The same with the stack limit `reserva` bytes below the entry rsp (0x300000
 // above).
 void arranque_windows_reserva(BufferCodigo& buffer, int64_t globales, int64_t reserva);
+
+// The end of every start-up: one nulo per global pushed (r15 = the last),
+// fn:0 called, then status 0 in `estado` and a jump to `salida`.
+void x64_llamar_principal(x64::Ensamblador& a, int64_t globales, x64::R32 estado, std::string_view salida);
 
 // push 0x1F80; ldmxcsr [rsp]; add rsp,8: every floating-point exception
 // masked, rounding to nearest (13 bytes).
@@ -60,5 +65,6 @@ void x64_retorno(BufferCodigo& buffer);
 
 // call label; add rsp,16n (always the 7-byte form); push rdx; push rax.
 void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n);
+void x64_llamar_runtime(BufferCodigo& buffer, Etiqueta etiqueta, int64_t n);
 
 }  // namespace zovezodid

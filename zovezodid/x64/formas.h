@@ -16,7 +16,7 @@ namespace zovezodid::x64 {
 // immediate width; the forms themselves name a width.
 enum class Tipo : uint8_t {
   nada,
-  reg8, reg16, reg32, reg64, reg_cl, xmm,
+  reg8, reg16, reg32, reg64, reg_cl, reg_rax, xmm,
   mem8, mem16, mem32, mem64,
   dir,  // an address without size (lea)
   imm8, imm16, imm32, imm64,
@@ -38,8 +38,8 @@ enum class Cod : uint8_t {
 enum class Mn : uint8_t {
   add, or_, adc, sbb, and_, sub, xor_, cmp, test,
   mov, movzx, movsx, movsxd, lea, push, pop,
-  inc, dec, neg, not_, shl, shr, sar, imul, mul, div, idiv, cqo, cdq, bsr, bsf,
-  setcc, cmovcc, jmp, jcc, call, ret, int3,
+  xchg, inc, dec, neg, not_, shl, shr, sar, imul, mul, div, idiv, cqo, cdq, bsr, bsf,
+  setcc, cmovcc, jmp, jcc, call, ret, int3, syscall,
   rep_movsb, rep_stosb, rep_movsq, rep_stosq,
   movq, movsd, addsd, subsd, mulsd, divsd, sqrtsd, ucomisd, comisd,
   cvtsi2sd, cvttsd2si, cvtsd2si, xorpd, ldmxcsr,
@@ -193,6 +193,8 @@ inline constexpr Forma tabla[] = {
     F(Mn::pop, "pop", o, {reg64}, {0x58}),
     F(Mn::pop, "pop", m, {mem64}, {0x8F}, 0),
 
+    F(Mn::xchg, "xchg", o, {reg64, reg_rax}, {0x90}).W(),
+
     ZV_UNO(inc, "inc", 0xFF, 0),
     ZV_UNO(dec, "dec", 0xFF, 1),
     ZV_UNO(not_, "not", 0xF7, 2),
@@ -237,6 +239,7 @@ inline constexpr Forma tabla[] = {
     F(Mn::call, "call", m, {mem64}, {0xFF}, 2),
     F(Mn::ret, "ret", zo, {}, {0xC3}),
     F(Mn::int3, "int3", zo, {}, {0xCC}),
+    F(Mn::syscall, "syscall", zo, {}, {0x0F, 0x05}),
     F(Mn::rep_movsb, "rep movsb", zo, {}, {0xA4}).P(0xF3),
     F(Mn::rep_stosb, "rep stosb", zo, {}, {0xAA}).P(0xF3),
     F(Mn::rep_movsq, "rep movsq", zo, {}, {0xA5}).P(0xF3).W(),
@@ -282,6 +285,7 @@ constexpr bool es_inmediato(Tipo t) {
 constexpr bool encaja(Tipo forma, Tipo arg) {
   if (arg == Tipo::imm) return es_inmediato(forma);
   if (arg == Tipo::reg_cl) return forma == Tipo::reg_cl || forma == Tipo::reg8;
+  if (arg == Tipo::reg_rax) return forma == Tipo::reg_rax || forma == Tipo::reg64;
   return forma == arg;
 }
 

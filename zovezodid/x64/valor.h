@@ -6,6 +6,10 @@
 
 namespace zovezodid::valores {
 
+// A value: two 8-byte words, the payload at the lower address, the tag above.
+inline constexpr int kTamValor = 16;
+inline constexpr int kDespTag = 8;
+
 // Tags.
 inline constexpr int kNulo = 0;
 inline constexpr int kBooleano = 1;

@@ -63,6 +63,12 @@ TEST(Ensamblador, Formas) {
       {"cvtsi2sd xmm8, [rax]", [](Ensamblador& a) { a.cvtsi2sd(xmm8, qword[rax]); }, "F2 4C 0F 2A 00"},
       {"rep movsb", [](Ensamblador& a) { a.rep_movsb(); }, "F3 A4"},
       {"cqo; ret", [](Ensamblador& a) { a.cqo(); a.ret(); }, "48 99 C3"},
+      // Fixed widths where the shortest form would differ.
+      {"push qword [rbp+disp32 8]", [](Ensamblador& a) { a.push(qword[rbp + disp32(8)]); }, "FF B5 08 00 00 00"},
+      {"mov rax, [rsp+disp32 0]", [](Ensamblador& a) { a.mov(rax, qword[rsp + disp32(0)]); }, "48 8B 84 24 00 00 00 00"},
+      {"add rsp, imm32 16", [](Ensamblador& a) { a.add(rsp, imm32(16)); }, "48 81 C4 10 00 00 00"},
+      {"add rax, imm32 1", [](Ensamblador& a) { a.add(rax, imm32(1)); }, "48 05 01 00 00 00"},
+      {"mov rax, imm64 1", [](Ensamblador& a) { a.mov(rax, imm64(1)); }, "48 B8 01 00 00 00 00 00 00 00"},
   };
   for (const auto& c : casos) EXPECT_EQ(bytes_de(c.escribir), c.esperado) << c.texto;
 }
@@ -167,6 +173,9 @@ TEST(Ensamblador, InmediatoSegunSuValor) {
   EXPECT_EQ(bytes_de([](Ensamblador& a) { a.and_(eax, 0xFFFFFFF0u); }), "83 E0 F0");
   EXPECT_EQ(bytes_de([](Ensamblador& a) { a.mov(byte[rax], 0x80); }), "C6 00 80");
   EXPECT_EXIT(bytes_de([](Ensamblador& a) { a.add(rax, int64_t{1} << 31); }), testing::ExitedWithCode(1),
+              fallo("inmediato fuera de rango"));
+  // A fixed width holds only what fits it.
+  EXPECT_EXIT(bytes_de([](Ensamblador& a) { a.push(imm8(200)); }), testing::ExitedWithCode(1),
               fallo("inmediato fuera de rango"));
 }
 

@@ -60,6 +60,7 @@ std::string texto_registro(Tipo t, int n) {
     case Tipo::reg16: return r16[n];
     case Tipo::reg8: return r8[n];
     case Tipo::reg_cl: return "cl";
+    case Tipo::reg_rax: return "rax";
     case Tipo::xmm: return "xmm" + std::to_string(n);
     default: return "?";
   }
@@ -113,6 +114,7 @@ std::vector<Operando> muestras(Tipo t) {
       for (int n = 0; n < 16; ++n) registro(n);
       break;
     case Tipo::reg_cl: registro(1); break;
+    case Tipo::reg_rax: registro(0); break;
     case Tipo::mem8: case Tipo::mem16: case Tipo::mem32: case Tipo::mem64: case Tipo::dir: {
       const Dir dirs[] = {
           rax + 0, rcx + 8, rdx - 128, rbx + 127, rsp + 0, rsp + 8, rbp + 0, rbp - 16, r12 + 0,
@@ -216,6 +218,7 @@ std::vector<Grupo> grupos_de_la_tabla() {
         }
       }
       if (rip && inmediato) continue;  // the layer rejects these at compile time
+      if (f.mn == Mn::xchg && ops[0].reg == 0) continue;  // llvm-mc writes xchg rax, rax as nop (90)
       if (inmediato && forma_elegida(i, ops) != i) continue;
       if (f.cc) {
         for (int cc = 0; cc < 16; ++cc) grupos.push_back(grupo_de_forma(i, ops, static_cast<Cc>(cc)));

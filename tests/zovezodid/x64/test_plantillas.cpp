@@ -75,6 +75,7 @@ TEST(Codificadores, CondicionInvalida) {
   for (int cc : {16, -1}) {
     BufferCodigo b = nuevo_buffer_codigo_disperso();
     EXPECT_EXIT(x64_jcc(b, cc, "fatal"), testing::ExitedWithCode(1), fallo_backend("condicion invalida")) << cc;
+    EXPECT_EXIT(x64_setcc_booleano(b, cc), testing::ExitedWithCode(1), fallo_backend("condicion invalida")) << cc;
   }
 }
 
