@@ -153,6 +153,7 @@ std::string x64_ensamblar(BufferCodigo& buffer) {
   } else {
     rellenar_desde_mapas(buffer);
   }
+  buffer.parches.cerrar();
   return buffer.partes.tomar();
 }
 

@@ -308,6 +308,40 @@ TEST_P(Buffer, ParchesLejanos) {
 }
 
 // Planted values beyond 32 bits on numbered labels are kept whole.
+// The placeholders read as zeros whenever the code is looked at, and a look
+// in the middle (or a copy made before it) changes nothing of the result.
+TEST_P(Buffer, MirarElCodigoEnMedioNoCambiaNada) {
+  auto mitad = [](BufferCodigo& b) {
+    x64_rel32(b, de_hex("E9"), "fin");
+    x64_etiqueta(b, "medio");
+    x64_rel32(b, de_hex("0F 84"), "medio");
+  };
+  auto resto = [](BufferCodigo& b) {
+    x64_rel32(b, de_hex("E8"), "fin");
+    x64_etiqueta(b, "fin");
+    x64_rel32(b, de_hex("E9"), "medio");
+  };
+  BufferCodigo directa = nuevo();
+  mitad(directa);
+  BufferCodigo copia = directa;
+  resto(directa);
+  const std::string codigo = x64_ensamblar(directa);
+  EXPECT_EQ(hex(codigo), "E9 0B 00 00 00 0F 84 FA FF FF FF E8 00 00 00 00 E9 F0 FF FF FF");
+
+  BufferCodigo mirada = nuevo();
+  mitad(mirada);
+  EXPECT_EQ(hex(mirada.partes.bytes()), "E9 00 00 00 00 0F 84 00 00 00 00");
+  resto(mirada);
+  EXPECT_EQ(hex(mirada.partes.bytes()), "E9 00 00 00 00 0F 84 00 00 00 00 E8 00 00 00 00 E9 00 00 00 00");
+  ASSERT_EQ(mirada.parches.size(), 4u);
+  EXPECT_EQ(mirada.parches[3].etiqueta, "medio");
+  EXPECT_EQ(x64_ensamblar(mirada), codigo);
+
+  resto(copia);
+  EXPECT_EQ(copia.parches[2].etiqueta, "fin");
+  EXPECT_EQ(x64_ensamblar(copia), codigo);
+}
+
 TEST_P(Buffer, ValoresGrandesEnEtiquetasNumeradas) {
   BufferCodigo b = nuevo();
   plantar_simbolo(b, "ip:3", int64_t{1} << 40);
