@@ -68,7 +68,7 @@ class RegistroEtiquetas {
 
   RegistroEtiquetas() {
     for (const auto& [prefijo, sufijo] : kFamiliasFijas)
-      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}});
+      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}, {}, 0});
   }
 
   // Room for n instruction labels and about `otras` named ones.
@@ -108,12 +108,22 @@ class RegistroEtiquetas {
     if (e.id < kPrimerNombre) {
       Familia& f = familias_[e.id / kMaximoIp];
       const uint32_t n = e.id % kMaximoIp;
-      if (n >= f.valores.size()) crecer(f, n + 1);
-      uint64_t& bits = f.definidas[n / 64];
-      const uint64_t bit = uint64_t{1} << (n % 64);
-      if (bits & bit) return false;
-      bits |= bit;
-      guardar(e.id, f.valores[n], valor);
+      if (e.id < kMaximoIp) {
+        if (n >= f.valores.size()) crecer(f, n + 1);
+        uint64_t& bits = f.definidas[n / 64];
+        const uint64_t bit = uint64_t{1} << (n % 64);
+        if (bits & bit) return false;
+        bits |= bit;
+        guardar(e.id, f.valores[n], valor);
+      } else if (f.pares.empty() || n > f.pares.back().numero) {
+        f.pares.push_back(Par{n, 0});
+        guardar(e.id, f.pares.back().valor, valor);
+      } else {
+        auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n,
+                                  [](const Par& p, uint32_t x) { return p.numero < x; });
+        if (i->numero == n) return false;
+        guardar(e.id, f.pares.insert(i, Par{n, 0})->valor, valor);
+      }
     } else {
       Entrada& x = entradas_[e.id - kPrimerNombre];
       if (x.definida) return false;
@@ -127,7 +137,7 @@ class RegistroEtiquetas {
   void plantar(Etiqueta e, int64_t valor) {
     if (definir(e, valor)) return;
     if (e.id < kPrimerNombre) {
-      guardar(e.id, familias_[e.id / kMaximoIp].valores[e.id % kMaximoIp], valor);
+      guardar(e.id, *casilla_numerada(e), valor);
     } else {
       entradas_[e.id - kPrimerNombre].valor = valor;
     }
@@ -136,10 +146,9 @@ class RegistroEtiquetas {
   // The value, if the label has one.
   std::optional<int64_t> valor(Etiqueta e) const {
     if (e.id < kPrimerNombre) {
-      const Familia& f = familias_[e.id / kMaximoIp];
-      const uint32_t n = e.id % kMaximoIp;
-      if (n >= f.valores.size() || !(f.definidas[n / 64] >> (n % 64) & 1)) return std::nullopt;
-      return f.valores[n] != kGrande ? f.valores[n] : grandes_.at(e.id);
+      const int32_t* v = casilla_numerada(e);
+      if (v == nullptr) return std::nullopt;
+      return *v != kGrande ? *v : grandes_.at(e.id);
     }
     const Entrada& x = entradas_[e.id - kPrimerNombre];
     if (!x.definida) return std::nullopt;
@@ -160,11 +169,21 @@ class RegistroEtiquetas {
   // in grandes_.
   static constexpr int32_t kGrande = INT32_MIN;
 
-  // The values of a family by number, with a bit per number that has one.
+  // A numbered label of a family other than "ip:" with its value.
+  struct Par {
+    uint32_t numero;
+    int32_t valor;
+  };
+  // The values of a family. "ip:" has a label for nearly every number: its
+  // values by number, with a bit per number that has one. The others have a
+  // few labels spread over the instructions: their numbers with a value, in
+  // order (found from the last one found on, as the fixups read them).
   struct Familia {
     std::string prefijo, sufijo;
     std::vector<int32_t, AsignadorBloques<int32_t>> valores;
     std::vector<uint64_t> definidas;
+    std::vector<Par, AsignadorBloques<Par>> pares;
+    mutable size_t cursor = 0;
   };
   // Where a name's text begins in nombres_, its length and its value.
   struct Entrada {
@@ -186,6 +205,26 @@ class RegistroEtiquetas {
       casilla = kGrande;
       grandes_[id] = valor;
     }
+  }
+
+  // The value's slot of a numbered label, or null when it has none.
+  const int32_t* casilla_numerada(Etiqueta e) const {
+    const Familia& f = familias_[e.id / kMaximoIp];
+    const uint32_t n = e.id % kMaximoIp;
+    if (e.id < kMaximoIp) {
+      if (n >= f.valores.size() || !(f.definidas[n / 64] >> (n % 64) & 1)) return nullptr;
+      return &f.valores[n];
+    }
+    const size_t c = f.cursor, tam = f.pares.size();
+    if (c < tam && f.pares[c].numero == n) return &f.pares[c].valor;
+    if (c + 1 < tam && f.pares[c + 1].numero == n) return &f.pares[f.cursor = c + 1].valor;
+    auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n, [](const Par& p, uint32_t x) { return p.numero < x; });
+    if (i == f.pares.end() || i->numero != n) return nullptr;
+    f.cursor = static_cast<size_t>(i - f.pares.begin());
+    return &i->valor;
+  }
+  int32_t* casilla_numerada(Etiqueta e) {
+    return const_cast<int32_t*>(static_cast<const RegistroEtiquetas*>(this)->casilla_numerada(e));
   }
 
   static void crecer(Familia& f, size_t n) {

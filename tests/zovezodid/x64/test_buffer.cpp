@@ -290,6 +290,32 @@ TEST_P(Buffer, NumerosYNombresSonLaMismaEtiqueta) {
 
 // Fixups far apart (more than 16 bits of bytes or parts between them) keep
 // their field ends and parts exactly.
+// A family's labels defined in any order of their numbers keep their values,
+// their duplicates and the order in which they were defined.
+TEST_P(Buffer, NumerosDeUnaFamiliaEnCualquierOrden) {
+  BufferCodigo b = nuevo();
+  const uint32_t numeros[] = {40, 7, 900, 8, 6, 41, 1000};
+  for (const uint32_t n : numeros) x64_rel32(b, de_hex("E9"), etiqueta_numerada(b, familia_fija("cmp:", ":flags"), n));
+  for (const uint32_t n : numeros) {
+    x64_etiqueta(b, etiqueta_numerada(b, familia_fija("cmp:", ":flags"), n));
+    x64_emitir(b, de_hex("90"));
+  }
+  EXPECT_EXIT(x64_etiqueta(b, "cmp:8:flags"), testing::ExitedWithCode(1), fallo("etiqueta duplicada: cmp:8:flags"));
+  plantar_simbolo(b, "cmp:900:flags", 0x1000);
+  const std::string codigo = x64_ensamblar(b);
+  for (size_t i = 0; i < std::size(numeros); ++i) {
+    const int64_t destino = numeros[i] == 900 ? 0x1000 : 35 + static_cast<int64_t>(i);
+    EXPECT_EQ(hex(codigo.substr(5 * i + 1, 4)), hex(bytes_le32(destino - 5 * static_cast<int64_t>(i + 1)))) << i;
+  }
+  std::vector<std::string> orden;
+  for (const auto& mapa : b.etiquetas)
+    for (const auto& [nombre, valor] : mapa) orden.push_back(nombre + "=" + std::to_string(valor));
+  if (!GetParam()) {
+    EXPECT_EQ(orden, (std::vector<std::string>{"cmp:40:flags=35", "cmp:7:flags=36", "cmp:900:flags=4096", "cmp:8:flags=38",
+                                                "cmp:6:flags=39", "cmp:41:flags=40", "cmp:1000:flags=41"}));
+  }
+}
+
 TEST_P(Buffer, ParchesLejanos) {
   BufferCodigo b = nuevo();
   x64_rel32(b, de_hex("E9"), "fin");
