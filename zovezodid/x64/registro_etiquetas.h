@@ -14,6 +14,7 @@
 
 #include "zovezodid/x64/bloques_grandes.h"
 #include "zovezodid/x64/mapa_texto.h"
+#include "zovezodid/x64/orden_etiquetas.h"
 #include "zovezodid/x64/tira_bytes.h"
 
 namespace zovezodid {
@@ -75,7 +76,8 @@ class RegistroEtiquetas {
   void reserve(size_t n, size_t otras) {
     familias_[0].valores.reserve(n);
     entradas_.reserve(otras);
-    orden_.reserve(n + otras);
+    orden_.reserve(n + 2 * otras);
+    reserva_pares_ = n;
   }
 
   static Etiqueta instruccion(uint32_t n) { return Etiqueta{n}; }
@@ -116,6 +118,7 @@ class RegistroEtiquetas {
         bits |= bit;
         guardar(e.id, f.valores[n], valor);
       } else if (f.pares.empty() || n > f.pares.back().numero) {
+        if (f.pares.capacity() == 0) f.pares.reserve(reserva_pares_);
         f.pares.push_back(Par{n, 0});
         guardar(e.id, f.pares.back().valor, valor);
       } else {
@@ -130,7 +133,7 @@ class RegistroEtiquetas {
       x.valor = valor;
       x.definida = true;
     }
-    orden_.push_back(e.id);
+    orden_.agregar(e.id);
     return true;
   }
   // Sets the value, defining the label if it has none.
@@ -155,8 +158,11 @@ class RegistroEtiquetas {
     return x.valor;
   }
 
-  // The labels with a value, in the order they got it.
-  const std::vector<uint32_t>& definidas() const { return orden_; }
+  // Calls f(label number) for the labels with a value, in the order they got it.
+  template <class F>
+  void recorrer_definidas(F&& f) const {
+    orden_.recorrer(f);
+  }
 
   // The text of a label.
   std::string texto(Etiqueta e) const;
@@ -227,8 +233,10 @@ class RegistroEtiquetas {
     return const_cast<int32_t*>(static_cast<const RegistroEtiquetas*>(this)->casilla_numerada(e));
   }
 
+  // Grows within the room reserved before doubling past it.
   static void crecer(Familia& f, size_t n) {
-    const size_t tam = std::max(n, 2 * f.valores.size());
+    const size_t cabe = f.valores.capacity();
+    const size_t tam = std::max(n, n <= cabe ? std::min(2 * f.valores.size(), cabe) : 2 * f.valores.size());
     f.valores.resize(tam);
     f.definidas.resize((tam + 63) / 64, 0);
   }
@@ -258,7 +266,8 @@ class RegistroEtiquetas {
   TiraBytes nombres_;
   std::vector<uint8_t> controles_;
   std::vector<uint32_t> numeros_;
-  std::vector<uint32_t> orden_;
+  OrdenEtiquetas<kMaximoIp, kPrimerNombre> orden_;
+  size_t reserva_pares_ = 0;  // room for a family's first pairs: one per instruction
   std::unordered_map<uint32_t, int64_t> grandes_;
   Recuerdo recuerdos_[kRecuerdos];
 };

@@ -316,6 +316,21 @@ TEST_P(Buffer, NumerosDeUnaFamiliaEnCualquierOrden) {
   }
 }
 
+// The maps list the labels in the order they were defined, whatever their
+// kind and numbers.
+TEST(TablaBuffer, OrdenDeDefinicionEnElMapa) {
+  BufferCodigo b = nuevo_buffer_codigo();
+  const std::vector<std::string> nombres = {"ip:5", "ip:6", "fatal", "ip:7", "ip:3", "div:9:fin", "ip:2000000",
+                                            "div:2:fin", "ip:8", "fn:1", "div:3000:fin", "ip:0", "ip:1", "win_exit"};
+  for (const std::string& n : nombres) {
+    x64_etiqueta(b, n);
+    x64_emitir(b, de_hex("90"));
+  }
+  std::vector<std::string> orden;
+  for (const auto& [nombre, valor] : b.etiquetas.front()) orden.push_back(nombre);
+  EXPECT_EQ(orden, nombres);
+}
+
 TEST_P(Buffer, ParchesLejanos) {
   BufferCodigo b = nuevo();
   x64_rel32(b, de_hex("E9"), "fin");
