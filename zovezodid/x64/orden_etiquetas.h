@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,27 +20,18 @@ class OrdenEtiquetas {
   void reserve(size_t bytes) { bytes_.reserve(bytes); }
 
   void agregar(uint32_t id) {
-    if (id >= kPrimerNombre) {
-      poner(kNombre);
-      poner(id - kPrimerNombre);
+    if (id < kMaximoIp && id == ultimo_ip_ + 1) {
+      bytes_.push_back(kSiguienteIp);
+      ultimo_ip_ = id;
       return;
     }
-    const uint32_t f = id / kMaximoIp, n = id % kMaximoIp;
-    if (f >= ultimos_.size()) ultimos_.resize(f + 1, UINT32_MAX);
-    if (f == 0 && n == ultimos_[0] + 1) {
-      poner(kSiguienteIp);
-    } else {
-      poner(kFamilia + f);
-      const int64_t paso = int64_t{n} - static_cast<int32_t>(ultimos_[f]);
-      poner(static_cast<uint64_t>(paso < 0 ? -2 * paso - 1 : 2 * paso));
-    }
-    ultimos_[f] = n;
+    agregar_otra(id);
   }
 
   // Calls f(id) for each label, in order.
   template <class F>
   void recorrer(F&& f) const {
-    std::vector<uint32_t> ultimos(ultimos_.size(), UINT32_MAX);
+    std::vector<uint32_t> ultimos(std::max<size_t>(ultimos_.size(), 1), UINT32_MAX);
     for (size_t i = 0; i < bytes_.size();) {
       const uint64_t v = tomar(i);
       if (v == kNombre) {
@@ -63,8 +55,23 @@ class OrdenEtiquetas {
   // The first value of an entry; kFamilia + f is a label of family f.
   static constexpr uint64_t kSiguienteIp = 0, kNombre = 1, kFamilia = 2;
 
+  [[gnu::noinline]] void agregar_otra(uint32_t id) {
+    if (id >= kPrimerNombre) {
+      poner(kNombre);
+      poner(id - kPrimerNombre);
+      return;
+    }
+    const uint32_t f = id / kMaximoIp, n = id % kMaximoIp;
+    if (f >= ultimos_.size()) ultimos_.resize(f + 1, UINT32_MAX);
+    uint32_t& ultimo = f == 0 ? ultimo_ip_ : ultimos_[f];
+    poner(kFamilia + f);
+    const int64_t paso = int64_t{n} - static_cast<int32_t>(ultimo);
+    poner(static_cast<uint64_t>(paso < 0 ? -2 * paso - 1 : 2 * paso));
+    ultimo = n;
+  }
+
   // v in 7-bit groups, low group first, the high bit set on all but the last.
-  void poner(uint64_t v) {
+  [[gnu::always_inline]] void poner(uint64_t v) {
     for (; v >= 0x80; v >>= 7) bytes_.push_back(static_cast<uint8_t>(v | 0x80));
     bytes_.push_back(static_cast<uint8_t>(v));
   }
@@ -78,7 +85,8 @@ class OrdenEtiquetas {
   }
 
   std::vector<uint8_t, AsignadorBloques<uint8_t>> bytes_;
-  std::vector<uint32_t> ultimos_;  // the last number of each family
+  uint32_t ultimo_ip_ = UINT32_MAX;  // the last number of "ip:"
+  std::vector<uint32_t> ultimos_;    // of each other family (slot 0 unused)
 };
 
 }  // namespace zovezodid
