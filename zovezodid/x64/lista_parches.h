@@ -53,17 +53,16 @@ class ListaParches {
   // Records a reference whose placeholder, holding marca(etiqueta), ends at
   // fin_campo in the code.
   void agregar(size_t indice_parte, int64_t fin_campo, Etiqueta etiqueta) {
-    if (fin_campo < 4 || fin_campo > UINT32_MAX || indice_parte > UINT32_MAX) fatal();
-    const auto fin = static_cast<uint32_t>(fin_campo);
-    const auto parte = static_cast<uint32_t>(indice_parte);
-    const int64_t paso_fin = int64_t{fin} - fin_ - 4, paso_parte = int64_t{parte} - parte_ - 2;
-    if (paso_fin >= 0 && paso_fin < 64 && paso_parte >= 0 && paso_parte < 4 && paso_fin + 64 * paso_parte != kSalto) {
-      pasos_.push_back(static_cast<uint8_t>(paso_fin + 64 * paso_parte));
+    const auto fin = static_cast<uint64_t>(fin_campo);
+    const uint64_t paso_fin = fin - fin_ - 4, paso_parte = indice_parte - parte_ - 2;
+    const uint64_t paso = paso_fin | paso_parte << 6;
+    if (paso_fin < 64 && paso_parte < 4 && paso != kSalto && (fin | indice_parte) <= UINT32_MAX) {
+      pasos_.push_back(static_cast<uint8_t>(paso));
     } else {
-      saltar(fin, parte);
+      saltar(fin_campo, indice_parte);
     }
     fin_ = fin;
-    parte_ = parte;
+    parte_ = indice_parte;
     ++cuenta_;
     if (!en_campos_) etiquetas_.push_back(etiqueta.id);
   }
@@ -101,9 +100,10 @@ class ListaParches {
   // four bytes each.
   static constexpr uint8_t kSalto = 0xFF;
 
-  [[gnu::noinline]] void saltar(uint32_t fin, uint32_t parte) {
+  [[gnu::noinline]] void saltar(int64_t fin_campo, size_t indice_parte) {
+    if (fin_campo < 4 || fin_campo > UINT32_MAX || indice_parte > UINT32_MAX) fatal();
     pasos_.push_back(kSalto);
-    for (const uint32_t v : {fin, parte})
+    for (const auto v : {static_cast<uint32_t>(fin_campo), static_cast<uint32_t>(indice_parte)})
       for (int b = 0; b < 4; ++b) pasos_.push_back(static_cast<uint8_t>(v >> (8 * b)));
   }
   uint32_t leer32(size_t i) const {
@@ -115,7 +115,7 @@ class ListaParches {
 
   std::vector<uint8_t, AsignadorBloques<uint8_t>> pasos_;
   size_t cuenta_ = 0;
-  uint32_t fin_ = 0, parte_ = 0;  // of the last reference
+  uint64_t fin_ = 0, parte_ = 0;  // of the last reference
   // Whether the labels' numbers are in the placeholders; otherwise in
   // etiquetas_, by reference.
   mutable bool en_campos_ = true;
