@@ -65,6 +65,10 @@ void rellenar_desde_mapas(BufferCodigo& buffer) {
   });
 }
 
+[[noreturn, gnu::noinline, gnu::cold]] void fallar_duplicada(const BufferCodigo& buffer, Etiqueta etiqueta) {
+  fallar_backend("etiqueta duplicada: " + texto_etiqueta(buffer, etiqueta));
+}
+
 }  // namespace
 
 BufferCodigo nuevo_buffer_codigo_disperso() {
@@ -129,8 +133,7 @@ void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valo
 
 void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
-    if (!buffer.etiquetas.registro().definir(etiqueta, buffer.posicion))
-      fallar_backend("etiqueta duplicada: " + texto_etiqueta(buffer, etiqueta));
+    if (!buffer.etiquetas.registro().definir(etiqueta, buffer.posicion)) fallar_duplicada(buffer, etiqueta);
     return;
   }
   const std::string nombre = texto_etiqueta(buffer, etiqueta);

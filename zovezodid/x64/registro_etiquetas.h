@@ -107,34 +107,18 @@ class RegistroEtiquetas {
 
   // Defines the label with the value; false when it has one already.
   bool definir(Etiqueta e, int64_t valor) {
-    if (e.id < kPrimerNombre) {
-      Familia& f = familias_[e.id / kMaximoIp];
-      const uint32_t n = e.id % kMaximoIp;
-      if (e.id < kMaximoIp) {
-        if (n >= f.valores.size()) crecer(f, n + 1);
-        uint64_t& bits = f.definidas[n / 64];
-        const uint64_t bit = uint64_t{1} << (n % 64);
-        if (bits & bit) return false;
-        bits |= bit;
-        guardar(e.id, f.valores[n], valor);
-      } else if (f.pares.empty() || n > f.pares.back().numero) {
-        if (f.pares.capacity() == 0) f.pares.reserve(reserva_pares_);
-        f.pares.push_back(Par{n, 0});
-        guardar(e.id, f.pares.back().valor, valor);
-      } else {
-        auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n,
-                                  [](const Par& p, uint32_t x) { return p.numero < x; });
-        if (i->numero == n) return false;
-        guardar(e.id, f.pares.insert(i, Par{n, 0})->valor, valor);
-      }
-    } else {
-      Entrada& x = entradas_[e.id - kPrimerNombre];
-      if (x.definida) return false;
-      x.valor = valor;
-      x.definida = true;
+    // An instruction label within the room made, with a 32-bit value.
+    Familia& ip = familias_[0];
+    if (e.id < ip.valores.size() && valor > INT32_MIN && valor <= INT32_MAX) {
+      uint64_t& bits = ip.definidas[e.id / 64];
+      const uint64_t bit = uint64_t{1} << (e.id % 64);
+      if (bits & bit) return false;
+      bits |= bit;
+      ip.valores[e.id] = static_cast<int32_t>(valor);
+      orden_.agregar(e.id);
+      return true;
     }
-    orden_.agregar(e.id);
-    return true;
+    return definir_otra(e, valor);
   }
   // Sets the value, defining the label if it has none.
   void plantar(Etiqueta e, int64_t valor) {
@@ -168,6 +152,37 @@ class RegistroEtiquetas {
   std::string texto(Etiqueta e) const;
 
  private:
+  [[gnu::noinline]] bool definir_otra(Etiqueta e, int64_t valor) {
+    if (e.id < kPrimerNombre) {
+      Familia& f = familias_[e.id / kMaximoIp];
+      const uint32_t n = e.id % kMaximoIp;
+      if (e.id < kMaximoIp) {
+        if (n >= f.valores.size()) crecer(f, n + 1);
+        uint64_t& bits = f.definidas[n / 64];
+        const uint64_t bit = uint64_t{1} << (n % 64);
+        if (bits & bit) return false;
+        bits |= bit;
+        guardar(e.id, f.valores[n], valor);
+      } else if (f.pares.empty() || n > f.pares.back().numero) {
+        if (f.pares.capacity() == 0) f.pares.reserve(reserva_pares_);
+        f.pares.push_back(Par{n, 0});
+        guardar(e.id, f.pares.back().valor, valor);
+      } else {
+        auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n,
+                                  [](const Par& p, uint32_t x) { return p.numero < x; });
+        if (i->numero == n) return false;
+        guardar(e.id, f.pares.insert(i, Par{n, 0})->valor, valor);
+      }
+    } else {
+      Entrada& x = entradas_[e.id - kPrimerNombre];
+      if (x.definida) return false;
+      x.valor = valor;
+      x.definida = true;
+    }
+    orden_.agregar(e.id);
+    return true;
+  }
+
   static constexpr size_t kRecuerdos = 64;
   static constexpr size_t kMaximoFamilias = kPrimerNombre / kMaximoIp;
 
