@@ -126,9 +126,8 @@ void principal_zovezodid(int argc, char** argv) {
     wsys_fail(USO);
   }
 
-  // The module reads its instructions in the file's bytes, which live as long.
-  const std::string entrada = leer_archivo(argumentos[0]);
-  ModuloPcode modulo = cargar_modulo_v110_en_sitio(entrada);
+  // The file's bytes are freed once the module is loaded.
+  ModuloPcode modulo = cargar_modulo_v110(leer_archivo(argumentos[0]));
   const std::string salida = generar_windows_v110(modulo, arena_128);
   exigir_ruta(argumentos[1]);
   escribir_salida(argumentos[1], salida);

@@ -10,12 +10,12 @@ namespace zovezodid {
 
 namespace {
 
+using Lector = ModuloPcode (*)(std::string_view);
 using Validador = void (*)(const ModuloPcode&, const FuncionPcode&, const InstruccionPcode&,
                            TablaAridades);
 
-// Read with the reader of levels 1.0 to 1.nivel.
-ModuloPcode cargar(std::string_view bytes, int nivel, Validador validar, bool en_sitio = false) {
-  ModuloPcode modulo = leer_modulo_hasta(bytes, nivel, en_sitio);
+ModuloPcode cargar(std::string_view bytes, int nivel, Lector leer, Validador validar) {
+  ModuloPcode modulo = leer(bytes);
   const TablaAridades aridades = prefijo_aridades(tabla_niveles[nivel].longitud_tabla);
   if (modulo.funciones[0].parametros != 0) fallar_pcode("principal con parametros");
   uint32_t fin_previo = 0;
@@ -37,34 +37,31 @@ ModuloPcode cargar(std::string_view bytes, int nivel, Validador validar, bool en
 }  // namespace
 
 ModuloPcode cargar_modulo_v12(std::string_view bytes) {
-  return cargar(bytes, 2, validar_instruccion);
+  return cargar(bytes, 2, leer_modulo, validar_instruccion);
 }
 ModuloPcode cargar_modulo_v13(std::string_view bytes) {
-  return cargar(bytes, 3, validar_instruccion_v13);
+  return cargar(bytes, 3, leer_modulo_v13, validar_instruccion_v13);
 }
 ModuloPcode cargar_modulo_v14(std::string_view bytes) {
-  return cargar(bytes, 4, validar_instruccion_v14);
+  return cargar(bytes, 4, leer_modulo_v14, validar_instruccion_v14);
 }
 ModuloPcode cargar_modulo_v15(std::string_view bytes) {
-  return cargar(bytes, 5, validar_instruccion_v15);
+  return cargar(bytes, 5, leer_modulo_v15, validar_instruccion_v15);
 }
 ModuloPcode cargar_modulo_v16(std::string_view bytes) {
-  return cargar(bytes, 6, validar_instruccion_v16);
+  return cargar(bytes, 6, leer_modulo_v16, validar_instruccion_v16);
 }
 ModuloPcode cargar_modulo_v17(std::string_view bytes) {
-  return cargar(bytes, 7, validar_instruccion_v17);
+  return cargar(bytes, 7, leer_modulo_v17, validar_instruccion_v17);
 }
 ModuloPcode cargar_modulo_v18(std::string_view bytes) {
-  return cargar(bytes, 8, validar_instruccion_v18);
+  return cargar(bytes, 8, leer_modulo_v18, validar_instruccion_v18);
 }
 ModuloPcode cargar_modulo_v19(std::string_view bytes) {
-  return cargar(bytes, 9, validar_instruccion_v19);
+  return cargar(bytes, 9, leer_modulo_v19, validar_instruccion_v19);
 }
 ModuloPcode cargar_modulo_v110(std::string_view bytes) {
-  return cargar(bytes, 10, validar_instruccion_v110);
-}
-ModuloPcode cargar_modulo_v110_en_sitio(std::string_view bytes) {
-  return cargar(bytes, 10, validar_instruccion_v110, true);
+  return cargar(bytes, 10, leer_modulo_v110, validar_instruccion_v110);
 }
 
 }  // namespace zovezodid

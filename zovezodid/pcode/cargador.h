@@ -23,8 +23,5 @@ ModuloPcode cargar_modulo_v17(std::string_view bytes);   // 1.0 to 1.7
 ModuloPcode cargar_modulo_v18(std::string_view bytes);   // 1.0 to 1.8
 ModuloPcode cargar_modulo_v19(std::string_view bytes);   // 1.0 to 1.9
 ModuloPcode cargar_modulo_v110(std::string_view bytes);  // 1.0 to 1.10
-// The same, the instructions left in `bytes`, which must outlive the module
-// (ModuloPcode::en_sitio).
-ModuloPcode cargar_modulo_v110_en_sitio(std::string_view bytes);
 
 }  // namespace zovezodid

@@ -38,7 +38,7 @@ ConstantePcode leer_constante(LectorBytes& lector, uint32_t version) {
 
 // The file read as level 1.0 to 1.2; `version` stands for its byte 7 when
 // given (an adapter's level read as 1.2).
-ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_dada, bool en_sitio) {
+ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_dada) {
   if (bytes.size() > MAXIMO_ARCHIVO_PCODE) fallar_pcode("archivo excesivo");
   LectorBytes lector{bytes, 0};
   if (leer_bytes(lector, 7) != FIRMA) fallar_pcode("firma o version incompatible");
@@ -72,40 +72,35 @@ ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_da
     funcion.fin = leer_u32(lector);
     modulo.funciones.push_back(std::move(funcion));
   }
-  const int64_t largo = int64_t{BYTES_INSTRUCCION} * num_instrucciones;
-  if (en_sitio) {
-    modulo.en_sitio = leer_en_sitio(lector, largo);
-  } else {
-    modulo.instrucciones = leer_bytes(lector, largo);
-  }
+  modulo.instrucciones = leer_bytes(lector, int64_t{BYTES_INSTRUCCION} * num_instrucciones);
   if (lector.posicion != bytes.size()) fallar_pcode("datos sobrantes");
   modulo.version_menor = static_cast<int>(version);
   modulo.num_instrucciones = num_instrucciones;
   return modulo;
 }
 
-}  // namespace
-
-// The adapters of levels 1.3 to 1.nivel in turn from the top: a file of
-// byte 7 = n is read as level 1.2 and given back its own level; every other
-// file goes to leer_modulo.
-ModuloPcode leer_modulo_hasta(std::string_view bytes, int nivel, bool en_sitio) {
-  const int n = bytes.size() >= 8 ? static_cast<unsigned char>(bytes[7]) : 0;
-  if (n < 3 || n > nivel) return leer_como(bytes, std::nullopt, en_sitio);
-  ModuloPcode modulo = leer_como(bytes, 2, en_sitio);
-  modulo.version_menor = n;
-  return modulo;
+// One adapter: a file of byte 7 = n is read as level 1.2 and given back its
+// own level; every other file goes unchanged to the adapter below.
+ModuloPcode adaptar(std::string_view bytes, int n, ModuloPcode (*inferior)(std::string_view)) {
+  if (bytes.size() >= 8 && static_cast<unsigned char>(bytes[7]) == n) {
+    ModuloPcode modulo = leer_como(bytes, 2);
+    modulo.version_menor = n;
+    return modulo;
+  }
+  return inferior(bytes);
 }
 
-ModuloPcode leer_modulo(std::string_view bytes) { return leer_modulo_hasta(bytes, 2, false); }
+}  // namespace
 
-ModuloPcode leer_modulo_v13(std::string_view bytes) { return leer_modulo_hasta(bytes, 3, false); }
-ModuloPcode leer_modulo_v14(std::string_view bytes) { return leer_modulo_hasta(bytes, 4, false); }
-ModuloPcode leer_modulo_v15(std::string_view bytes) { return leer_modulo_hasta(bytes, 5, false); }
-ModuloPcode leer_modulo_v16(std::string_view bytes) { return leer_modulo_hasta(bytes, 6, false); }
-ModuloPcode leer_modulo_v17(std::string_view bytes) { return leer_modulo_hasta(bytes, 7, false); }
-ModuloPcode leer_modulo_v18(std::string_view bytes) { return leer_modulo_hasta(bytes, 8, false); }
-ModuloPcode leer_modulo_v19(std::string_view bytes) { return leer_modulo_hasta(bytes, 9, false); }
-ModuloPcode leer_modulo_v110(std::string_view bytes) { return leer_modulo_hasta(bytes, 10, false); }
+ModuloPcode leer_modulo(std::string_view bytes) { return leer_como(bytes, std::nullopt); }
+
+ModuloPcode leer_modulo_v13(std::string_view bytes) { return adaptar(bytes, 3, leer_modulo); }
+ModuloPcode leer_modulo_v14(std::string_view bytes) { return adaptar(bytes, 4, leer_modulo_v13); }
+ModuloPcode leer_modulo_v15(std::string_view bytes) { return adaptar(bytes, 5, leer_modulo_v14); }
+ModuloPcode leer_modulo_v16(std::string_view bytes) { return adaptar(bytes, 6, leer_modulo_v15); }
+ModuloPcode leer_modulo_v17(std::string_view bytes) { return adaptar(bytes, 7, leer_modulo_v16); }
+ModuloPcode leer_modulo_v18(std::string_view bytes) { return adaptar(bytes, 8, leer_modulo_v17); }
+ModuloPcode leer_modulo_v19(std::string_view bytes) { return adaptar(bytes, 9, leer_modulo_v18); }
+ModuloPcode leer_modulo_v110(std::string_view bytes) { return adaptar(bytes, 10, leer_modulo_v19); }
 
 }  // namespace zovezodid

@@ -17,10 +17,6 @@ ModuloPcode leer_modulo(std::string_view bytes);
 
 // The level adapters: each takes a file of its own level (byte 7 = N) and
 // hands every other file to the adapter one level below.
-// The reader of levels 1.0 to 1.nivel: the adapters 1.3 to 1.nivel over
-// leer_modulo. With `en_sitio` the instructions stay in `bytes`, which must
-// outlive the module (ModuloPcode::en_sitio).
-ModuloPcode leer_modulo_hasta(std::string_view bytes, int nivel, bool en_sitio);
 ModuloPcode leer_modulo_v13(std::string_view bytes);
 ModuloPcode leer_modulo_v14(std::string_view bytes);
 ModuloPcode leer_modulo_v15(std::string_view bytes);

@@ -27,28 +27,13 @@ struct FuncionPcode {
 
 // A p-code module as read from a .zpc file. The instructions stay as stored
 // (13-byte records) and are decoded one at a time by decodificar_instruccion.
-// A module read in place (the file's bytes outlive it) leaves them where
-// they are: `en_sitio` views them and `instrucciones` is empty until
-// something is appended (propias).
 struct ModuloPcode {
   int version_menor = 0;  // p-code level 1.version_menor
   std::vector<ConstantePcode> constantes;
   std::vector<std::string> globales;
   std::vector<FuncionPcode> funciones;  // funciones[0] is the main function
   std::string instrucciones;
-  std::string_view en_sitio;
   uint32_t num_instrucciones = 0;
-
-  // The instruction records, wherever they are.
-  std::string_view registros() const { return en_sitio.empty() ? std::string_view(instrucciones) : en_sitio; }
-  // The records as the module's own bytes, to append to.
-  std::string& propias() {
-    if (!en_sitio.empty()) {
-      instrucciones.assign(en_sitio);
-      en_sitio = {};
-    }
-    return instrucciones;
-  }
 };
 
 // One decoded instruction record.
@@ -66,15 +51,14 @@ inline constexpr uint32_t BYTES_INSTRUCCION = 13;
 // past the end is a broken contract: the process ends with status 1, silently.
 uint32_t leer_u32_en(std::string_view bytes, uint64_t desplazamiento);
 
-// The record at byte 13*ip of the module's records. ip must be below
+// The record at byte 13*ip of modulo.instrucciones. ip must be below
 // num_instrucciones (a broken contract otherwise, as for leer_u32_en).
 // Inline: the loader, the validators and the drivers decode every
 // instruction several times.
 inline InstruccionPcode decodificar_instruccion(const ModuloPcode& modulo, uint64_t ip) {
   const uint64_t base = BYTES_INSTRUCCION * ip;
-  const std::string_view registros = modulo.registros();
-  if (ip >= modulo.num_instrucciones || base + BYTES_INSTRUCCION > registros.size()) fatal();
-  const auto* p = reinterpret_cast<const unsigned char*>(registros.data()) + base;
+  if (ip >= modulo.num_instrucciones || base + BYTES_INSTRUCCION > modulo.instrucciones.size()) fatal();
+  const auto* p = reinterpret_cast<const unsigned char*>(modulo.instrucciones.data()) + base;
   auto u32 = [p](int k) {
     return static_cast<uint32_t>(p[k]) | static_cast<uint32_t>(p[k + 1]) << 8 | static_cast<uint32_t>(p[k + 2]) << 16 |
            static_cast<uint32_t>(p[k + 3]) << 24;

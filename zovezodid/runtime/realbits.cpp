@@ -40,8 +40,7 @@ EnlaceRealbits enlazar_realbits(ModuloPcode& modulo) {
   // The loader lays the main function out last, so the linked code is
   // everything before it.
   const uint32_t enlazadas = r.funciones[0].inicio;
-  std::string& registros = modulo.propias();
-  registros.reserve(registros.size() + size_t{enlazadas} * BYTES_INSTRUCCION);
+  modulo.instrucciones.reserve(modulo.instrucciones.size() + size_t{enlazadas} * BYTES_INSTRUCCION);
   for (uint32_t k = 0; k < enlazadas; ++k) {
     const InstruccionPcode ins = decodificar_instruccion(r, k);
     uint32_t a = ins.a;
@@ -53,10 +52,10 @@ EnlaceRealbits enlazar_realbits(ModuloPcode& modulo) {
       case CALL: a += f0; break;
       default: break;
     }
-    registros += static_cast<char>(ins.opcode);
-    registros += bytes_le32(a);
-    registros += bytes_le32(ins.b);
-    registros += bytes_le32(ins.linea);
+    modulo.instrucciones += static_cast<char>(ins.opcode);
+    modulo.instrucciones += bytes_le32(a);
+    modulo.instrucciones += bytes_le32(ins.b);
+    modulo.instrucciones += bytes_le32(ins.linea);
   }
   modulo.num_instrucciones = i0 + enlazadas;
   return EnlaceRealbits{funcion_realbits, i0};

@@ -181,21 +181,6 @@ TEST(Cargadores, NativaDeNivelSuperiorSegunElCargador) {
   EXPECT_ACEPTA(cargar_modulo_v110(llama_nativa(10, 69)));
 }
 
-// Read in place, the module views its records in the file's bytes, until
-// something is appended to them.
-TEST(Cargadores, EnSitioLosRegistrosQuedanEnElArchivo) {
-  const std::string bytes = modulo_de_texto(kDos);
-  ModuloPcode m = cargar_modulo_v110_en_sitio(bytes);
-  const ModuloPcode copia = cargar_modulo_v110(bytes);
-  EXPECT_TRUE(m.instrucciones.empty());
-  EXPECT_EQ(m.en_sitio.data(), bytes.data() + bytes.size() - 9 * 13);
-  EXPECT_EQ(m.registros(), copia.instrucciones);
-  EXPECT_EQ(decodificar_instruccion(m, 8).opcode, decodificar_instruccion(copia, 8).opcode);
-  m.propias() += std::string(13, '\0');
-  EXPECT_TRUE(m.en_sitio.empty());
-  EXPECT_EQ(m.registros(), copia.instrucciones + std::string(13, '\0'));
-}
-
 TEST(Cargadores, ElModuloDevueltoEstaIntacto) {
   const std::string bytes = modulo_de_texto(kDos);
   const ModuloPcode m = cargar_modulo_v110(bytes);
