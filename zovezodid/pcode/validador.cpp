@@ -18,12 +18,10 @@ bool aridad_invalida(const InstruccionPcode& ins, TablaAridades aridades) {
   return ins.a >= aridades.size() || ins.b != aridades[ins.a];
 }
 
-// The validator of level 1.nivel (3 to 10). The levels differ only in their
-// natives: any other instruction goes straight to the checks of level 1.0.
+// The validator of level 1.nivel (3 to 10).
 void validar_en_nivel(int nivel, Validador inferior, const ModuloPcode& modulo,
                       const FuncionPcode& funcion, const InstruccionPcode& ins,
                       TablaAridades aridades) {
-  if (ins.opcode != CALL_NATIVE) return validar_instruccion(modulo, funcion, ins, aridades);
   const FilaNivel& fila = tabla_niveles[nivel];
   if (ins.opcode == CALL_NATIVE && ins.a >= fila.primera_nativa) {
     if (modulo.version_menor < nivel) fallar_pcode(fila.mensaje_version);
