@@ -28,7 +28,9 @@ struct ParcheRel32 {
 // (PartesCodigo::bytes) moves the numbers into the list and leaves every
 // placeholder at zero from then on. Read as ParcheRel32 records (index,
 // iteration), with the labels' texts from the register the buffer gives
-// (usar_registro), the records are built when first read.
+// (usar_registro), the records are built when first read. Assembly, the
+// buffer's last use, fills the placeholders over the numbers: records not
+// read before it can no longer be read (that ends the run).
 class ListaParches {
  public:
   struct Referencia {
