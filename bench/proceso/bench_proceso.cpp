@@ -5,6 +5,7 @@
 //
 //   build/bin/bench_proceso [repeticiones [zovezodid]]
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,12 +93,18 @@ int main(int argc, char** argv) {
   char plantilla[] = "/tmp/bench-proceso-XXXXXX";
   if (!mkdtemp(plantilla)) return 1;
   const std::string dir = plantilla;
-  const ConstructorModulo m = modulo();
-  const std::string zpc = m.bytes();
   const uint32_t instrucciones = kSentencias * 5 + 2;
-  if (!escribir(dir + "/m.zpc", zpc) || !escribir(dir + "/m.c", programa_c())) return 1;
+  size_t bytes_modulo = 0;
+  {
+    const std::string zpc = modulo().bytes();
+    bytes_modulo = zpc.size();
+    if (!escribir(dir + "/m.zpc", zpc) || !escribir(dir + "/m.c", programa_c())) return 1;
+  }
+  // A child's peak counts this process's pages from before its exec: what
+  // building the inputs took goes back to the system first.
+  malloc_trim(0);
   std::printf("modulo: %u instrucciones, %u globales, %zu bytes; C: %u sentencias\n", instrucciones, kGlobales,
-              zpc.size(), kSentencias);
+              bytes_modulo, kSentencias);
 
   std::string tcc = "/usr/bin/tcc";
   const bool hay_tcc = access(tcc.c_str(), X_OK) == 0;

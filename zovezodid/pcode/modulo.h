@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zovezodid/fallo.h"
+
 namespace zovezodid {
 
 // One constant of a module: tipo 2 (entero), 3 (cadena) or 5 (real).
@@ -51,6 +53,17 @@ uint32_t leer_u32_en(std::string_view bytes, uint64_t desplazamiento);
 
 // The record at byte 13*ip of modulo.instrucciones. ip must be below
 // num_instrucciones (a broken contract otherwise, as for leer_u32_en).
-InstruccionPcode decodificar_instruccion(const ModuloPcode& modulo, uint64_t ip);
+// Inline: the loader, the validators and the drivers decode every
+// instruction several times.
+inline InstruccionPcode decodificar_instruccion(const ModuloPcode& modulo, uint64_t ip) {
+  const uint64_t base = BYTES_INSTRUCCION * ip;
+  if (ip >= modulo.num_instrucciones || base + BYTES_INSTRUCCION > modulo.instrucciones.size()) fatal();
+  const auto* p = reinterpret_cast<const unsigned char*>(modulo.instrucciones.data()) + base;
+  auto u32 = [p](int k) {
+    return static_cast<uint32_t>(p[k]) | static_cast<uint32_t>(p[k + 1]) << 8 | static_cast<uint32_t>(p[k + 2]) << 16 |
+           static_cast<uint32_t>(p[k + 3]) << 24;
+  };
+  return InstruccionPcode{p[0], u32(1), u32(5), u32(9)};
+}
 
 }  // namespace zovezodid

@@ -28,13 +28,19 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
   return p;
 }();
 
+[[noreturn, gnu::noinline, gnu::cold]] void fallar_referencia(const BufferCodigo& buffer,
+                                                              const ListaParches::Referencia& r, bool ausente) {
+  if (ausente) fallar_backend("etiqueta ausente: " + texto_etiqueta(buffer, r.etiqueta));
+  fallar_backend("rel32 fuera de rango");
+}
+
 // Fills the rel32 field of a reference with the distance to its label.
-void rellenar(BufferCodigo& buffer, const ListaParches::Referencia& r, std::optional<int64_t> destino) {
-  if (!destino) fallar_backend("etiqueta ausente: " + texto_etiqueta(buffer, r.etiqueta));
+[[gnu::always_inline]] inline void rellenar(BufferCodigo& buffer, const ListaParches::Referencia& r,
+                                            std::optional<int64_t> destino) {
+  if (!destino) fallar_referencia(buffer, r, true);
   int64_t d = 0;
-  if (__builtin_sub_overflow(*destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX) {
-    fallar_backend("rel32 fuera de rango");
-  }
+  if (__builtin_sub_overflow(*destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX)
+    fallar_referencia(buffer, r, false);
   buffer.partes.escribir_le32(r.fin_campo - 4, d);
 }
 
@@ -57,6 +63,10 @@ void rellenar_desde_mapas(BufferCodigo& buffer) {
     }
     rellenar(buffer, r, v->second);
   });
+}
+
+[[noreturn, gnu::noinline, gnu::cold]] void fallar_duplicada(const BufferCodigo& buffer, Etiqueta etiqueta) {
+  fallar_backend("etiqueta duplicada: " + texto_etiqueta(buffer, etiqueta));
 }
 
 }  // namespace
@@ -123,8 +133,7 @@ void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valo
 
 void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
-    if (!buffer.etiquetas.registro().definir(etiqueta, buffer.posicion))
-      fallar_backend("etiqueta duplicada: " + texto_etiqueta(buffer, etiqueta));
+    if (!buffer.etiquetas.registro().definir(etiqueta, buffer.posicion)) fallar_duplicada(buffer, etiqueta);
     return;
   }
   const std::string nombre = texto_etiqueta(buffer, etiqueta);
@@ -153,6 +162,7 @@ std::string x64_ensamblar(BufferCodigo& buffer) {
   } else {
     rellenar_desde_mapas(buffer);
   }
+  buffer.parches.cerrar();
   return buffer.partes.tomar();
 }
 

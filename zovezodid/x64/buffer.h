@@ -27,7 +27,9 @@ struct DatoCodigo {
 
 // Machine code under construction. The plain form keeps one map per table,
 // the hashed form 256 buckets per table chosen by cubeta_buffer. The fixups
-// read their labels' texts from the buffer's own label register.
+// read their labels' texts from the buffer's own label register, and keep
+// their labels' numbers in the code's placeholders until the code is looked
+// at.
 struct BufferCodigo {
   PartesCodigo partes;
   EtiquetasBuffer etiquetas;
@@ -62,7 +64,11 @@ struct BufferCodigo {
   }
 
  private:
-  void enlazar() { parches.usar_registro(&etiquetas.registro()); }
+  void enlazar() {
+    parches.usar_registro(&etiquetas.registro());
+    parches.usar_partes(&partes);
+    partes.usar_parches(&parches);
+  }
 };
 
 BufferCodigo nuevo_buffer_codigo_disperso();
@@ -125,7 +131,7 @@ inline void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
 // 4-byte placeholder as another, patched at assembly with the label's position
 // minus the end of the field.
 inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta) {
-  buffer.partes.agregar_con_campo(bytes);
+  buffer.partes.agregar_con_campo(bytes, buffer.parches.marca(etiqueta));
   buffer.posicion += static_cast<int64_t>(bytes.size()) + 4;
   buffer.parches.agregar(buffer.partes.size() - 1, buffer.posicion, etiqueta);
 }

@@ -7,11 +7,11 @@ namespace zovezodid {
 std::vector<MapaEtiquetas>& EtiquetasBuffer::mapas() const {
   if (en_registro_) {
     en_registro_ = false;
-    for (const uint32_t id : registro_.definidas()) {
+    registro_.recorrer_definidas([&](uint32_t id) {
       const std::string nombre = registro_.texto(Etiqueta{id});
       MapaEtiquetas& mapa = disperso_ ? mapas_[static_cast<size_t>(cubeta_buffer(nombre))] : mapas_.front();
       mapa.try_emplace(nombre, registro_.valor(Etiqueta{id}).value());
-    }
+    });
   }
   return mapas_;
 }

@@ -8,6 +8,7 @@
 
 #include "zovezodid/fallo.h"
 #include "zovezodid/x64/bloques_grandes.h"
+#include "zovezodid/x64/partes_codigo.h"
 #include "zovezodid/x64/registro_etiquetas.h"
 
 namespace zovezodid {
@@ -19,12 +20,17 @@ struct ParcheRel32 {
 };
 
 // The rel32 references in order of creation: the end of each field, its
-// placeholder's part and the number of its label. Fields and parts only
-// grow, so each reference keeps them as differences from the one before in
-// 16 bits (a larger step, or a backward one, goes in a record of its own):
-// 8 bytes a reference. Read as ParcheRel32 records (index, iteration), with
-// the labels' texts from the register the buffer gives (usar_registro), the
-// records are built when first read.
+// placeholder's part and the number of its label. Field ends and parts only
+// grow, so the list keeps each reference as its step from the one before:
+// one byte for the usual short step (a longer or backward one takes a
+// record of nine bytes). While the code is built, the label's number waits
+// in the placeholder itself (marca()); the first look at the code bytes
+// (PartesCodigo::bytes) moves the numbers into the list and leaves every
+// placeholder at zero from then on. Read as ParcheRel32 records (index,
+// iteration), with the labels' texts from the register the buffer gives
+// (usar_registro), the records are built when first read. Assembly, the
+// buffer's last use, fills the placeholders over the numbers: records not
+// read before it can no longer be read (that ends the run).
 class ListaParches {
  public:
   struct Referencia {
@@ -36,64 +42,89 @@ class ListaParches {
 
   size_t size() const { return cuenta_; }
   bool empty() const { return cuenta_ == 0; }
-  void reserve(size_t n) { paquetes_.reserve(n); }
+  void reserve(size_t n) { pasos_.reserve(n); }
   const ParcheRel32& operator[](size_t i) const { return registros()[i]; }
   const ParcheRel32& at(size_t i) const { return registros().at(i); }
   const_iterator begin() const { return registros().begin(); }
   const_iterator end() const { return registros().end(); }
 
+  // What the placeholder of a new reference to the label holds until
+  // assembly: the label's number, or zero once the code was looked at.
+  uint32_t marca(Etiqueta etiqueta) const { return en_campos_ ? etiqueta.id : 0; }
+
+  // Records a reference whose placeholder, holding marca(etiqueta), ends at
+  // fin_campo in the code.
   void agregar(size_t indice_parte, int64_t fin_campo, Etiqueta etiqueta) {
-    if (fin_campo < 0 || fin_campo > UINT32_MAX || indice_parte > UINT32_MAX || etiqueta.id == kSalto) fatal();
-    const auto fin = static_cast<uint32_t>(fin_campo);
-    const auto parte = static_cast<uint32_t>(indice_parte);
-    if (fin < fin_ || parte < parte_ || fin - fin_ > UINT16_MAX || parte - parte_ > UINT16_MAX) {
-      paquetes_.push_back(Paquete{kSalto, 0, 0});
-      paquetes_.push_back(Paquete{fin, static_cast<uint16_t>(parte & 0xFFFF), static_cast<uint16_t>(parte >> 16)});
-      fin_ = fin;
-      parte_ = parte;
+    const auto fin = static_cast<uint64_t>(fin_campo);
+    const uint64_t paso_fin = fin - fin_ - 4, paso_parte = indice_parte - parte_ - 2;
+    const uint64_t paso = paso_fin | paso_parte << 6;
+    if (paso_fin < 64 && paso_parte < 4 && paso != kSalto && (fin | indice_parte) <= UINT32_MAX) {
+      pasos_.push_back(static_cast<uint8_t>(paso));
+    } else {
+      saltar(fin_campo, indice_parte);
     }
-    paquetes_.push_back(Paquete{etiqueta.id, static_cast<uint16_t>(fin - fin_), static_cast<uint16_t>(parte - parte_)});
     fin_ = fin;
-    parte_ = parte;
+    parte_ = indice_parte;
     ++cuenta_;
+    if (!en_campos_) etiquetas_.push_back(etiqueta.id);
   }
 
   // Calls f(Referencia) for each reference in order of creation.
   template <class F>
   void recorrer(F&& f) const {
     uint32_t fin = 0, parte = 0;
-    for (size_t i = 0; i < paquetes_.size(); ++i) {
-      const Paquete& p = paquetes_[i];
-      if (p.etiqueta == kSalto) {
-        const Paquete& q = paquetes_[++i];
-        fin = q.etiqueta;
-        parte = uint32_t{q.paso_parte} << 16 | q.paso_fin;
-        continue;
+    size_t k = 0;
+    for (size_t i = 0; i < pasos_.size(); ++i, ++k) {
+      const uint8_t p = pasos_[i];
+      if (p == kSalto) {
+        fin = leer32(i + 1);
+        parte = leer32(i + 5);
+        i += 8;
+      } else {
+        fin += 4 + (p & 63u);
+        parte += 2 + (p >> 6);
       }
-      fin += p.paso_fin;
-      parte += p.paso_parte;
-      f(Referencia{fin, parte, Etiqueta{p.etiqueta}});
+      const uint32_t id = en_campos_ ? partes_->leer_u32(fin - 4) : etiquetas_[k];
+      f(Referencia{fin, parte, Etiqueta{id}});
     }
   }
 
+  // Moves the labels' numbers out of the placeholders, which become zero.
+  void sacar_de_campos() const;
+  // The placeholders were filled: the numbers still in them are gone.
+  void cerrar() { cerrada_ = en_campos_; }
+
   void usar_registro(const RegistroEtiquetas* registro) { registro_ = registro; }
+  void usar_partes(const PartesCodigo* partes) { partes_ = partes; }
 
  private:
-  // A label number that none has: the next two records are a jump.
-  static constexpr uint32_t kSalto = UINT32_MAX;
+  // A step byte that none of one byte has: the end and the part follow,
+  // four bytes each.
+  static constexpr uint8_t kSalto = 0xFF;
 
-  struct Paquete {
-    uint32_t etiqueta;  // a label number, or kSalto; in a jump's second record, the end of the field
-    uint16_t paso_fin;  // in a jump's second record, the part's low 16 bits
-    uint16_t paso_parte;
-  };
+  [[gnu::noinline]] void saltar(int64_t fin_campo, size_t indice_parte) {
+    if (fin_campo < 4 || fin_campo > UINT32_MAX || indice_parte > UINT32_MAX) fatal();
+    pasos_.push_back(kSalto);
+    for (const auto v : {static_cast<uint32_t>(fin_campo), static_cast<uint32_t>(indice_parte)})
+      for (int b = 0; b < 4; ++b) pasos_.push_back(static_cast<uint8_t>(v >> (8 * b)));
+  }
+  uint32_t leer32(size_t i) const {
+    return uint32_t{pasos_[i]} | uint32_t{pasos_[i + 1]} << 8 | uint32_t{pasos_[i + 2]} << 16 |
+           uint32_t{pasos_[i + 3]} << 24;
+  }
 
   const std::vector<ParcheRel32>& registros() const;
 
-  std::vector<Paquete, AsignadorBloques<Paquete>> paquetes_;
+  std::vector<uint8_t, AsignadorBloques<uint8_t>> pasos_;
   size_t cuenta_ = 0;
-  uint32_t fin_ = 0, parte_ = 0;  // of the last reference
+  uint64_t fin_ = 0, parte_ = 0;  // of the last reference
+  // Whether the labels' numbers are in the placeholders; otherwise in
+  // etiquetas_, by reference.
+  mutable bool en_campos_ = true;
+  mutable std::vector<uint32_t> etiquetas_;
+  bool cerrada_ = false;
   const RegistroEtiquetas* registro_ = nullptr;
+  const PartesCodigo* partes_ = nullptr;
   mutable std::vector<ParcheRel32> registros_;
 };
 

@@ -11,6 +11,8 @@
 
 namespace zovezodid {
 
+class ListaParches;
+
 // The code appended so far, kept as one byte string. Every append counts as
 // one part, so a rel32 placeholder keeps its own part number, and is filled
 // in place without moving any other byte.
@@ -19,30 +21,46 @@ class PartesCodigo {
   // Number of parts appended.
   size_t size() const { return partes_; }
   bool empty() const { return partes_ == 0; }
-  // The concatenation of the parts.
-  std::string_view bytes() const { return codigo_.bytes(); }
+  // The concatenation of the parts, every placeholder still at zero (the
+  // fixups that wait in them are first moved out, see ListaParches).
+  std::string_view bytes() const;
   void reserve(size_t bytes) { codigo_.reserve(bytes); }
 
   void agregar(std::string_view bytes) {
     codigo_.agregar(bytes);
     ++partes_;
   }
-  // The bytes and a 4-byte zero placeholder, as two parts.
-  void agregar_con_campo(std::string_view bytes) {
+  // The bytes and a 4-byte placeholder holding `marca` (read back by
+  // leer_u32), as two parts.
+  void agregar_con_campo(std::string_view bytes, uint32_t marca) {
     char* d = codigo_.espacio(bytes.size() + 4);
     TiraBytes::copiar(d, bytes.data(), bytes.size());
-    std::memset(d + bytes.size(), 0, 4);
+    std::memcpy(d + bytes.size(), &marca, 4);
     codigo_.avanzar(bytes.size() + 4);
     partes_ += 2;
   }
   // Writes bytes_le32(valor) over the 4 bytes at the position.
-  void escribir_le32(int64_t posicion, int64_t valor) { zovezodid::escribir_le32(codigo_.datos() + posicion, valor); }
+  void escribir_le32(int64_t posicion, int64_t valor) const {
+    zovezodid::escribir_le32(codigo_.datos() + posicion, valor);
+  }
+  // The 4 bytes at the position, as agregar_con_campo wrote a mark.
+  uint32_t leer_u32(int64_t posicion) const {
+    uint32_t v;
+    std::memcpy(&v, codigo_.datos() + posicion, 4);
+    return v;
+  }
   // Hands over the code, leaving no bytes behind.
   std::string tomar() { return codigo_.tomar(); }
 
+  // The fixups whose labels may wait in the placeholders.
+  void usar_parches(const ListaParches* parches) { parches_ = parches; }
+
  private:
-  TiraBytes codigo_;
+  // Written in place by the fixups (their placeholders), also through a
+  // const view of the buffer.
+  mutable TiraBytes codigo_;
   size_t partes_ = 0;
+  const ListaParches* parches_ = nullptr;
 };
 
 }  // namespace zovezodid

@@ -14,6 +14,7 @@
 
 #include "zovezodid/x64/bloques_grandes.h"
 #include "zovezodid/x64/mapa_texto.h"
+#include "zovezodid/x64/orden_etiquetas.h"
 #include "zovezodid/x64/tira_bytes.h"
 
 namespace zovezodid {
@@ -68,14 +69,15 @@ class RegistroEtiquetas {
 
   RegistroEtiquetas() {
     for (const auto& [prefijo, sufijo] : kFamiliasFijas)
-      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}});
+      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}, {}, 0});
   }
 
   // Room for n instruction labels and about `otras` named ones.
   void reserve(size_t n, size_t otras) {
     familias_[0].valores.reserve(n);
     entradas_.reserve(otras);
-    orden_.reserve(n + otras);
+    orden_.reserve(n + 2 * otras);
+    reserva_pares_ = n;
   }
 
   static Etiqueta instruccion(uint32_t n) { return Etiqueta{n}; }
@@ -105,29 +107,24 @@ class RegistroEtiquetas {
 
   // Defines the label with the value; false when it has one already.
   bool definir(Etiqueta e, int64_t valor) {
-    if (e.id < kPrimerNombre) {
-      Familia& f = familias_[e.id / kMaximoIp];
-      const uint32_t n = e.id % kMaximoIp;
-      if (n >= f.valores.size()) crecer(f, n + 1);
-      uint64_t& bits = f.definidas[n / 64];
-      const uint64_t bit = uint64_t{1} << (n % 64);
+    // An instruction label within the room made, with a 32-bit value.
+    Familia& ip = familias_[0];
+    if (e.id < ip.valores.size() && valor > INT32_MIN && valor <= INT32_MAX) {
+      uint64_t& bits = ip.definidas[e.id / 64];
+      const uint64_t bit = uint64_t{1} << (e.id % 64);
       if (bits & bit) return false;
       bits |= bit;
-      guardar(e.id, f.valores[n], valor);
-    } else {
-      Entrada& x = entradas_[e.id - kPrimerNombre];
-      if (x.definida) return false;
-      x.valor = valor;
-      x.definida = true;
+      ip.valores[e.id] = static_cast<int32_t>(valor);
+      orden_.agregar(e.id);
+      return true;
     }
-    orden_.push_back(e.id);
-    return true;
+    return definir_otra(e, valor);
   }
   // Sets the value, defining the label if it has none.
   void plantar(Etiqueta e, int64_t valor) {
     if (definir(e, valor)) return;
     if (e.id < kPrimerNombre) {
-      guardar(e.id, familias_[e.id / kMaximoIp].valores[e.id % kMaximoIp], valor);
+      guardar(e.id, *casilla_numerada(e), valor);
     } else {
       entradas_[e.id - kPrimerNombre].valor = valor;
     }
@@ -136,23 +133,56 @@ class RegistroEtiquetas {
   // The value, if the label has one.
   std::optional<int64_t> valor(Etiqueta e) const {
     if (e.id < kPrimerNombre) {
-      const Familia& f = familias_[e.id / kMaximoIp];
-      const uint32_t n = e.id % kMaximoIp;
-      if (n >= f.valores.size() || !(f.definidas[n / 64] >> (n % 64) & 1)) return std::nullopt;
-      return f.valores[n] != kGrande ? f.valores[n] : grandes_.at(e.id);
+      const int32_t* v = casilla_numerada(e);
+      if (v == nullptr) return std::nullopt;
+      return *v != kGrande ? *v : grandes_.at(e.id);
     }
     const Entrada& x = entradas_[e.id - kPrimerNombre];
     if (!x.definida) return std::nullopt;
     return x.valor;
   }
 
-  // The labels with a value, in the order they got it.
-  const std::vector<uint32_t>& definidas() const { return orden_; }
+  // Calls f(label number) for the labels with a value, in the order they got it.
+  template <class F>
+  void recorrer_definidas(F&& f) const {
+    orden_.recorrer(f);
+  }
 
   // The text of a label.
   std::string texto(Etiqueta e) const;
 
  private:
+  [[gnu::noinline]] bool definir_otra(Etiqueta e, int64_t valor) {
+    if (e.id < kPrimerNombre) {
+      Familia& f = familias_[e.id / kMaximoIp];
+      const uint32_t n = e.id % kMaximoIp;
+      if (e.id < kMaximoIp) {
+        if (n >= f.valores.size()) crecer(f, n + 1);
+        uint64_t& bits = f.definidas[n / 64];
+        const uint64_t bit = uint64_t{1} << (n % 64);
+        if (bits & bit) return false;
+        bits |= bit;
+        guardar(e.id, f.valores[n], valor);
+      } else if (f.pares.empty() || n > f.pares.back().numero) {
+        if (f.pares.capacity() == 0) f.pares.reserve(reserva_pares_);
+        f.pares.push_back(Par{n, 0});
+        guardar(e.id, f.pares.back().valor, valor);
+      } else {
+        auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n,
+                                  [](const Par& p, uint32_t x) { return p.numero < x; });
+        if (i->numero == n) return false;
+        guardar(e.id, f.pares.insert(i, Par{n, 0})->valor, valor);
+      }
+    } else {
+      Entrada& x = entradas_[e.id - kPrimerNombre];
+      if (x.definida) return false;
+      x.valor = valor;
+      x.definida = true;
+    }
+    orden_.agregar(e.id);
+    return true;
+  }
+
   static constexpr size_t kRecuerdos = 64;
   static constexpr size_t kMaximoFamilias = kPrimerNombre / kMaximoIp;
 
@@ -160,11 +190,21 @@ class RegistroEtiquetas {
   // in grandes_.
   static constexpr int32_t kGrande = INT32_MIN;
 
-  // The values of a family by number, with a bit per number that has one.
+  // A numbered label of a family other than "ip:" with its value.
+  struct Par {
+    uint32_t numero;
+    int32_t valor;
+  };
+  // The values of a family. "ip:" has a label for nearly every number: its
+  // values by number, with a bit per number that has one. The others have a
+  // few labels spread over the instructions: their numbers with a value, in
+  // order (found from the last one found on, as the fixups read them).
   struct Familia {
     std::string prefijo, sufijo;
     std::vector<int32_t, AsignadorBloques<int32_t>> valores;
     std::vector<uint64_t> definidas;
+    std::vector<Par, AsignadorBloques<Par>> pares;
+    mutable size_t cursor = 0;
   };
   // Where a name's text begins in nombres_, its length and its value.
   struct Entrada {
@@ -188,8 +228,30 @@ class RegistroEtiquetas {
     }
   }
 
+  // The value's slot of a numbered label, or null when it has none.
+  const int32_t* casilla_numerada(Etiqueta e) const {
+    const Familia& f = familias_[e.id / kMaximoIp];
+    const uint32_t n = e.id % kMaximoIp;
+    if (e.id < kMaximoIp) {
+      if (n >= f.valores.size() || !(f.definidas[n / 64] >> (n % 64) & 1)) return nullptr;
+      return &f.valores[n];
+    }
+    const size_t c = f.cursor, tam = f.pares.size();
+    if (c < tam && f.pares[c].numero == n) return &f.pares[c].valor;
+    if (c + 1 < tam && f.pares[c + 1].numero == n) return &f.pares[f.cursor = c + 1].valor;
+    auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n, [](const Par& p, uint32_t x) { return p.numero < x; });
+    if (i == f.pares.end() || i->numero != n) return nullptr;
+    f.cursor = static_cast<size_t>(i - f.pares.begin());
+    return &i->valor;
+  }
+  int32_t* casilla_numerada(Etiqueta e) {
+    return const_cast<int32_t*>(static_cast<const RegistroEtiquetas*>(this)->casilla_numerada(e));
+  }
+
+  // Grows within the room reserved before doubling past it.
   static void crecer(Familia& f, size_t n) {
-    const size_t tam = std::max(n, 2 * f.valores.size());
+    const size_t cabe = f.valores.capacity();
+    const size_t tam = std::max(n, n <= cabe ? std::min(2 * f.valores.size(), cabe) : 2 * f.valores.size());
     f.valores.resize(tam);
     f.definidas.resize((tam + 63) / 64, 0);
   }
@@ -219,7 +281,8 @@ class RegistroEtiquetas {
   TiraBytes nombres_;
   std::vector<uint8_t> controles_;
   std::vector<uint32_t> numeros_;
-  std::vector<uint32_t> orden_;
+  OrdenEtiquetas<kMaximoIp, kPrimerNombre> orden_;
+  size_t reserva_pares_ = 0;  // room for a family's first pairs: one per instruction
   std::unordered_map<uint32_t, int64_t> grandes_;
   Recuerdo recuerdos_[kRecuerdos];
 };

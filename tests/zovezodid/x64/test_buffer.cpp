@@ -290,6 +290,47 @@ TEST_P(Buffer, NumerosYNombresSonLaMismaEtiqueta) {
 
 // Fixups far apart (more than 16 bits of bytes or parts between them) keep
 // their field ends and parts exactly.
+// A family's labels defined in any order of their numbers keep their values,
+// their duplicates and the order in which they were defined.
+TEST_P(Buffer, NumerosDeUnaFamiliaEnCualquierOrden) {
+  BufferCodigo b = nuevo();
+  const uint32_t numeros[] = {40, 7, 900, 8, 6, 41, 1000};
+  for (const uint32_t n : numeros) x64_rel32(b, de_hex("E9"), etiqueta_numerada(b, familia_fija("cmp:", ":flags"), n));
+  for (const uint32_t n : numeros) {
+    x64_etiqueta(b, etiqueta_numerada(b, familia_fija("cmp:", ":flags"), n));
+    x64_emitir(b, de_hex("90"));
+  }
+  EXPECT_EXIT(x64_etiqueta(b, "cmp:8:flags"), testing::ExitedWithCode(1), fallo("etiqueta duplicada: cmp:8:flags"));
+  plantar_simbolo(b, "cmp:900:flags", 0x1000);
+  const std::string codigo = x64_ensamblar(b);
+  for (size_t i = 0; i < std::size(numeros); ++i) {
+    const int64_t destino = numeros[i] == 900 ? 0x1000 : 35 + static_cast<int64_t>(i);
+    EXPECT_EQ(hex(codigo.substr(5 * i + 1, 4)), hex(bytes_le32(destino - 5 * static_cast<int64_t>(i + 1)))) << i;
+  }
+  std::vector<std::string> orden;
+  for (const auto& mapa : b.etiquetas)
+    for (const auto& [nombre, valor] : mapa) orden.push_back(nombre + "=" + std::to_string(valor));
+  if (!GetParam()) {
+    EXPECT_EQ(orden, (std::vector<std::string>{"cmp:40:flags=35", "cmp:7:flags=36", "cmp:900:flags=4096", "cmp:8:flags=38",
+                                                "cmp:6:flags=39", "cmp:41:flags=40", "cmp:1000:flags=41"}));
+  }
+}
+
+// The maps list the labels in the order they were defined, whatever their
+// kind and numbers.
+TEST(TablaBuffer, OrdenDeDefinicionEnElMapa) {
+  BufferCodigo b = nuevo_buffer_codigo();
+  const std::vector<std::string> nombres = {"ip:5", "ip:6", "fatal", "ip:7", "ip:3", "div:9:fin", "ip:2000000",
+                                            "div:2:fin", "ip:8", "fn:1", "div:3000:fin", "ip:0", "ip:1", "win_exit"};
+  for (const std::string& n : nombres) {
+    x64_etiqueta(b, n);
+    x64_emitir(b, de_hex("90"));
+  }
+  std::vector<std::string> orden;
+  for (const auto& [nombre, valor] : b.etiquetas.front()) orden.push_back(nombre);
+  EXPECT_EQ(orden, nombres);
+}
+
 TEST_P(Buffer, ParchesLejanos) {
   BufferCodigo b = nuevo();
   x64_rel32(b, de_hex("E9"), "fin");
@@ -308,6 +349,40 @@ TEST_P(Buffer, ParchesLejanos) {
 }
 
 // Planted values beyond 32 bits on numbered labels are kept whole.
+// The placeholders read as zeros whenever the code is looked at, and a look
+// in the middle (or a copy made before it) changes nothing of the result.
+TEST_P(Buffer, MirarElCodigoEnMedioNoCambiaNada) {
+  auto mitad = [](BufferCodigo& b) {
+    x64_rel32(b, de_hex("E9"), "fin");
+    x64_etiqueta(b, "medio");
+    x64_rel32(b, de_hex("0F 84"), "medio");
+  };
+  auto resto = [](BufferCodigo& b) {
+    x64_rel32(b, de_hex("E8"), "fin");
+    x64_etiqueta(b, "fin");
+    x64_rel32(b, de_hex("E9"), "medio");
+  };
+  BufferCodigo directa = nuevo();
+  mitad(directa);
+  BufferCodigo copia = directa;
+  resto(directa);
+  const std::string codigo = x64_ensamblar(directa);
+  EXPECT_EQ(hex(codigo), "E9 0B 00 00 00 0F 84 FA FF FF FF E8 00 00 00 00 E9 F0 FF FF FF");
+
+  BufferCodigo mirada = nuevo();
+  mitad(mirada);
+  EXPECT_EQ(hex(mirada.partes.bytes()), "E9 00 00 00 00 0F 84 00 00 00 00");
+  resto(mirada);
+  EXPECT_EQ(hex(mirada.partes.bytes()), "E9 00 00 00 00 0F 84 00 00 00 00 E8 00 00 00 00 E9 00 00 00 00");
+  ASSERT_EQ(mirada.parches.size(), 4u);
+  EXPECT_EQ(mirada.parches[3].etiqueta, "medio");
+  EXPECT_EQ(x64_ensamblar(mirada), codigo);
+
+  resto(copia);
+  EXPECT_EQ(copia.parches[2].etiqueta, "fin");
+  EXPECT_EQ(x64_ensamblar(copia), codigo);
+}
+
 TEST_P(Buffer, ValoresGrandesEnEtiquetasNumeradas) {
   BufferCodigo b = nuevo();
   plantar_simbolo(b, "ip:3", int64_t{1} << 40);

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstddef>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "zovezodid/x64/bloques_grandes.h"
+
+namespace zovezodid {
+
+// The numbers of labels in the order they were defined, a byte or two each:
+// a numbered label is kept as its family and the step from that family's
+// number before (the next instruction label, the usual case, as a single
+// byte), any other label as its number. The register passes what a label
+// number is made of (kMaximoIp, kPrimerNombre).
+template <uint32_t kMaximoIp, uint32_t kPrimerNombre>
+class OrdenEtiquetas {
+ public:
+  void reserve(size_t bytes) { bytes_.reserve(bytes); }
+
+  void agregar(uint32_t id) {
+    if (id < kMaximoIp && id == ultimo_ip_ + 1) {
+      bytes_.push_back(kSiguienteIp);
+      ultimo_ip_ = id;
+      return;
+    }
+    agregar_otra(id);
+  }
+
+  // Calls f(id) for each label, in order.
+  template <class F>
+  void recorrer(F&& f) const {
+    std::vector<uint32_t> ultimos(std::max<size_t>(ultimos_.size(), 1), UINT32_MAX);
+    for (size_t i = 0; i < bytes_.size();) {
+      const uint64_t v = tomar(i);
+      if (v == kNombre) {
+        f(kPrimerNombre + static_cast<uint32_t>(tomar(i)));
+        continue;
+      }
+      const auto familia = static_cast<uint32_t>(v == kSiguienteIp ? 0 : v - kFamilia);
+      uint32_t& ultimo = ultimos[familia];
+      if (v == kSiguienteIp) {
+        ++ultimo;
+      } else {
+        const uint64_t z = tomar(i);
+        const int64_t paso = z & 1 ? -static_cast<int64_t>((z + 1) / 2) : static_cast<int64_t>(z / 2);
+        ultimo = static_cast<uint32_t>(static_cast<int32_t>(ultimo) + paso);
+      }
+      f(familia * kMaximoIp + ultimo);
+    }
+  }
+
+ private:
+  // The first value of an entry; kFamilia + f is a label of family f.
+  static constexpr uint64_t kSiguienteIp = 0, kNombre = 1, kFamilia = 2;
+
+  [[gnu::noinline]] void agregar_otra(uint32_t id) {
+    if (id >= kPrimerNombre) {
+      poner(kNombre);
+      poner(id - kPrimerNombre);
+      return;
+    }
+    const uint32_t f = id / kMaximoIp, n = id % kMaximoIp;
+    if (f >= ultimos_.size()) ultimos_.resize(f + 1, UINT32_MAX);
+    uint32_t& ultimo = f == 0 ? ultimo_ip_ : ultimos_[f];
+    poner(kFamilia + f);
+    const int64_t paso = int64_t{n} - static_cast<int32_t>(ultimo);
+    poner(static_cast<uint64_t>(paso < 0 ? -2 * paso - 1 : 2 * paso));
+    ultimo = n;
+  }
+
+  // v in 7-bit groups, low group first, the high bit set on all but the last.
+  [[gnu::always_inline]] void poner(uint64_t v) {
+    for (; v >= 0x80; v >>= 7) bytes_.push_back(static_cast<uint8_t>(v | 0x80));
+    bytes_.push_back(static_cast<uint8_t>(v));
+  }
+  uint64_t tomar(size_t& i) const {
+    uint64_t v = 0;
+    for (int s = 0;; s += 7) {
+      const uint8_t b = bytes_[i++];
+      v |= uint64_t{b & 0x7Fu} << s;
+      if (b < 0x80) return v;
+    }
+  }
+
+  std::vector<uint8_t, AsignadorBloques<uint8_t>> bytes_;
+  uint32_t ultimo_ip_ = UINT32_MAX;  // the last number of "ip:"
+  std::vector<uint32_t> ultimos_;    // of each other family (slot 0 unused)
+};
+
+}  // namespace zovezodid
