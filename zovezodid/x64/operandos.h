@@ -205,6 +205,7 @@ struct Operando {
   Etiqueta numero{};
   int64_t local = -1;         // rel32 to a local label
   int64_t imm = 0;
+  bool ancho_fijo = false;    // imm8(v) ... imm64(v): no shorter form
 };
 
 namespace detalle {
@@ -330,6 +331,7 @@ template <Tipo T>
 constexpr Operando operando(const Inmediato<T>& i) {
   Operando o = de_tipo(T);
   o.imm = i.valor;
+  o.ancho_fijo = true;
   return o;
 }
 template <Tipo T>
