@@ -253,6 +253,15 @@ constexpr Tipo tipo_de() {
   else return Tipo::nada;
 }
 
+// The holes of templates (plantilla.h): imm8 ... imm64 and disp32 alone, L0 ... L3.
+template <class T> struct es_hueco : std::false_type {};
+template <Tipo T> struct es_hueco<AnchoInmediato<T>> : std::true_type {};
+template <int N> struct es_hueco<MemHueco<N>> : std::true_type {};
+template <> struct es_hueco<DirHueco> : std::true_type {};
+template <int K> struct es_hueco<EtiquetaPlantilla<K>> : std::true_type {};
+template <int K> struct es_hueco<DirRipPlantilla<K>> : std::true_type {};
+template <int N, int K> struct es_hueco<MemRipPlantilla<N, K>> : std::true_type {};
+
 template <class T>
 constexpr bool es_rip = es_mem_rip<T>::value || std::is_same_v<T, DirRip> || es_dir_rip_plantilla<T>::value;
 
