@@ -140,7 +140,8 @@ constexpr Codificada codificar_forma(const Forma& f, const Operando* ops, Cc cc)
   }
 
   uint8_t ultimo = static_cast<uint8_t>(f.opcode[f.n_opcode - 1u] + (f.cc ? static_cast<uint8_t>(cc) : 0));
-  if (f.uno && n_imm > 0 && imm == 1) {
+  // The shift-by-one form, unless the width was fixed (imm8(1)).
+  if (f.uno && n_imm > 0 && imm == 1 && !ops[k_imm].ancho_fijo) {
     ultimo = f.uno;
     n_imm = 0;
   }

@@ -99,6 +99,8 @@ class Ensamblador {
  private:
   template <Mn mn, class... A>
   void instr(Cc cc, const A&... a) {
+    static_assert((!detalle::es_hueco<std::decay_t<A>>::value && ...),
+                  "imm32, disp32 or a label Lk alone is a hole of templates, not an operand");
     constexpr Candidatas c = buscar_formas(mn, {detalle::tipo_de<std::decay_t<A>>()...});
     static_assert(sizeof...(A) <= 3);
     static_assert(c.n > 0, "no form of this mnemonic takes these operands");

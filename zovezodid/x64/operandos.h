@@ -205,6 +205,7 @@ struct Operando {
   Etiqueta numero{};
   int64_t local = -1;         // rel32 to a local label
   int64_t imm = 0;
+  bool ancho_fijo = false;    // imm8(v) ... imm64(v): no shorter form
 };
 
 namespace detalle {
@@ -251,6 +252,15 @@ constexpr Tipo tipo_de() {
   else if constexpr (std::is_convertible_v<const T&, std::string_view>) return Tipo::rel;
   else return Tipo::nada;
 }
+
+// The holes of templates (plantilla.h): imm8 ... imm64 and disp32 alone, L0 ... L3.
+template <class T> struct es_hueco : std::false_type {};
+template <Tipo T> struct es_hueco<AnchoInmediato<T>> : std::true_type {};
+template <int N> struct es_hueco<MemHueco<N>> : std::true_type {};
+template <> struct es_hueco<DirHueco> : std::true_type {};
+template <int K> struct es_hueco<EtiquetaPlantilla<K>> : std::true_type {};
+template <int K> struct es_hueco<DirRipPlantilla<K>> : std::true_type {};
+template <int N, int K> struct es_hueco<MemRipPlantilla<N, K>> : std::true_type {};
 
 template <class T>
 constexpr bool es_rip = es_mem_rip<T>::value || std::is_same_v<T, DirRip> || es_dir_rip_plantilla<T>::value;
@@ -330,6 +340,7 @@ template <Tipo T>
 constexpr Operando operando(const Inmediato<T>& i) {
   Operando o = de_tipo(T);
   o.imm = i.valor;
+  o.ancho_fijo = true;
   return o;
 }
 template <Tipo T>

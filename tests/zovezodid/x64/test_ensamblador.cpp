@@ -69,6 +69,8 @@ TEST(Ensamblador, Formas) {
       {"add rsp, imm32 16", [](Ensamblador& a) { a.add(rsp, imm32(16)); }, "48 81 C4 10 00 00 00"},
       {"add rax, imm32 1", [](Ensamblador& a) { a.add(rax, imm32(1)); }, "48 05 01 00 00 00"},
       {"mov rax, imm64 1", [](Ensamblador& a) { a.mov(rax, imm64(1)); }, "48 B8 01 00 00 00 00 00 00 00"},
+      {"shl rax, imm8 1", [](Ensamblador& a) { a.shl(rax, imm8(1)); }, "48 C1 E0 01"},
+      {"shl rax, 1", [](Ensamblador& a) { a.shl(rax, 1); }, "48 D1 E0"},
   };
   for (const auto& c : casos) EXPECT_EQ(bytes_de(c.escribir), c.esperado) << c.texto;
 }
