@@ -109,6 +109,10 @@ inline Etiqueta etiqueta_numerada(BufferCodigo& buffer, FamiliaEtiquetas familia
 inline Etiqueta etiqueta_nombrada(BufferCodigo& buffer, std::string_view nombre) {
   return buffer.etiquetas.registro().nombrada(nombre);
 }
+// The label of a fixed name, looked up once per buffer.
+inline Etiqueta etiqueta_fija(BufferCodigo& buffer, NombreFijo nombre) {
+  return buffer.etiquetas.registro().fija(nombre);
+}
 // The text of a label, for messages.
 inline std::string texto_etiqueta(const BufferCodigo& buffer, Etiqueta e) {
   return buffer.etiquetas.registro().texto(e);

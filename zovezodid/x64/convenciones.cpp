@@ -91,9 +91,11 @@ void x64_mxcsr(BufferCodigo& buffer) {
 constexpr auto kGuardaPila = plantilla(cmp(rsp, qword[r14 + kLimitePila]), jcc(Cc::b, L0));
 constexpr auto kGuardaPilaR14 = plantilla(cmp(rsp, r14), jcc(Cc::b, L0));
 
-void x64_guarda_pila(BufferCodigo& buffer) { kGuardaPila.emitir(buffer, "fatal"); }
+void x64_guarda_pila(BufferCodigo& buffer) { kGuardaPila.emitir(buffer, etiqueta_fija(buffer, nombre_fijo("fatal"))); }
 
-void x64_guarda_pila_r14(BufferCodigo& buffer) { kGuardaPilaR14.emitir(buffer, "fatal"); }
+void x64_guarda_pila_r14(BufferCodigo& buffer) {
+  kGuardaPilaR14.emitir(buffer, etiqueta_fija(buffer, nombre_fijo("fatal")));
+}
 
 void x64_prologo(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
   prologo(buffer, x64_guarda_pila, kLimite1024, parametros, locales, indice);

@@ -50,6 +50,23 @@ consteval FamiliaEtiquetas familia_fija(std::string_view prefijo, std::string_vi
   throw "familia de etiquetas desconocida";
 }
 
+// Names that templates refer to throughout (the fatal exit, runtime
+// routines): the register keeps each one's label once it is first named.
+inline constexpr std::string_view kNombresFijos[] = {"fatal", "xg_gc", "xh_concat", "xreal_bin", "xreal_cmp",
+                                                     "xreal_neg", "cmpstr"};
+
+struct NombreFijo {
+  uint32_t indice;
+};
+
+// The fixed name of that text (a compile-time error if none).
+consteval NombreFijo nombre_fijo(std::string_view nombre) {
+  for (uint32_t k = 0; k < std::size(kNombresFijos); ++k) {
+    if (kNombresFijos[k] == nombre) return NombreFijo{k};
+  }
+  throw "nombre fijo desconocido";
+}
+
 // The labels of one buffer by number, with their values. A label is one of:
 // - a numbered label: a family (a prefix ending in ':' and a suffix that is
 //   empty or begins with ':') and a decimal number below kMaximoIp, such as
@@ -70,6 +87,7 @@ class RegistroEtiquetas {
   RegistroEtiquetas() {
     for (const auto& [prefijo, sufijo] : kFamiliasFijas)
       familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}, {}, 0});
+    std::fill(std::begin(fijos_), std::end(fijos_), kNinguno);
   }
 
   // Room for n instruction labels and about `otras` named ones.
@@ -103,6 +121,13 @@ class RegistroEtiquetas {
     const Etiqueta e = leer_nombre(nombre);
     if (e.id >= kPrimerNombre) m = Recuerdo{nombre.data(), nombre.size(), e.id};
     return e;
+  }
+
+  // The label of a fixed name, as nombrada gives it.
+  Etiqueta fija(NombreFijo n) {
+    uint32_t& id = fijos_[n.indice];
+    if (id == kNinguno) id = nombrada(kNombresFijos[n.indice]).id;
+    return Etiqueta{id};
   }
 
   // Defines the label with the value; false when it has one already.
@@ -285,6 +310,7 @@ class RegistroEtiquetas {
   size_t reserva_pares_ = 0;  // room for a family's first pairs: one per instruction
   std::unordered_map<uint32_t, int64_t> grandes_;
   Recuerdo recuerdos_[kRecuerdos];
+  uint32_t fijos_[std::size(kNombresFijos)];  // label of each fixed name, kNinguno until named
 };
 
 }  // namespace zovezodid
