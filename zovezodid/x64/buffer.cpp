@@ -131,7 +131,8 @@ void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valo
   tabla_buffer(buffer, tabla_etiquetas, nombre).insert_or_assign(nombre, valor);
 }
 
-void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
+// Every case x64_etiqueta does not define inline.
+void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta) {
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
     if (!buffer.etiquetas.registro().definir(etiqueta, buffer.posicion)) fallar_duplicada(buffer, etiqueta);
     return;

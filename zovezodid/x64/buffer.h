@@ -126,7 +126,13 @@ inline void x64_emitir(BufferCodigo& buffer, std::string_view bytes) {
 
 // Defines the label at the current position; a name already in the table
 // fails with "etiqueta duplicada: " + name.
-void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta);
+void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta);
+inline void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
+  if (buffer.etiquetas.solo_registro(buffer.disperso) &&
+      buffer.etiquetas.registro().definir_pronto(etiqueta, buffer.posicion))
+    return;
+  x64_etiqueta_resto(buffer, etiqueta);
+}
 inline void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
   x64_etiqueta(buffer, etiqueta_nombrada(buffer, nombre));
 }

@@ -131,10 +131,15 @@ class RegistroEtiquetas {
   }
 
   // Defines the label with the value; false when it has one already.
-  bool definir(Etiqueta e, int64_t valor) {
-    // An instruction label within the room made, with a 32-bit value.
+  bool definir(Etiqueta e, int64_t valor) { return definir_pronto(e, valor) || definir_otra(e, valor); }
+  // definir for the usual labels with a 32-bit value: an instruction label
+  // within the room made, or the next number of another family within its
+  // room. False (nothing done) for any other label and for a duplicate:
+  // definir then decides.
+  [[gnu::always_inline]] bool definir_pronto(Etiqueta e, int64_t valor) {
+    if (valor <= INT32_MIN || valor > INT32_MAX) return false;
     Familia& ip = familias_[0];
-    if (e.id < ip.valores.size() && valor > INT32_MIN && valor <= INT32_MAX) {
+    if (e.id < ip.valores.size()) {
       uint64_t& bits = ip.definidas[e.id / 64];
       const uint64_t bit = uint64_t{1} << (e.id % 64);
       if (bits & bit) return false;
@@ -143,7 +148,13 @@ class RegistroEtiquetas {
       orden_.agregar(e.id);
       return true;
     }
-    return definir_otra(e, valor);
+    if (e.id < kMaximoIp || e.id >= kPrimerNombre) return false;
+    Familia& f = familias_[e.id / kMaximoIp];
+    const uint32_t n = e.id % kMaximoIp;
+    if (f.pares.size() == f.pares.capacity() || (!f.pares.empty() && n <= f.pares.back().numero)) return false;
+    f.pares.push_back(Par{n, static_cast<int32_t>(valor)});
+    orden_.agregar(e.id);
+    return true;
   }
   // Sets the value, defining the label if it has none.
   void plantar(Etiqueta e, int64_t valor) {
