@@ -74,8 +74,13 @@ class ListaParches {
   void recorrer(F&& f) const {
     uint32_t fin = 0, parte = 0;
     size_t k = 0;
-    for (size_t i = 0; i < pasos_.size(); ++i, ++k) {
-      const uint8_t p = pasos_[i];
+    // Read once: f writes code bytes, which could alias any member.
+    const uint8_t* pasos = pasos_.data();
+    const size_t n = pasos_.size();
+    const bool en_campos = en_campos_;
+    const PartesCodigo* partes = partes_;
+    for (size_t i = 0; i < n; ++i, ++k) {
+      const uint8_t p = pasos[i];
       if (p == kSalto) {
         fin = leer32(i + 1);
         parte = leer32(i + 5);
@@ -84,7 +89,7 @@ class ListaParches {
         fin += 4 + (p & 63u);
         parte += 2 + (p >> 6);
       }
-      const uint32_t id = en_campos_ ? partes_->leer_u32(fin - 4) : etiquetas_[k];
+      const uint32_t id = en_campos ? partes->leer_u32(fin - 4) : etiquetas_[k];
       f(Referencia{fin, parte, Etiqueta{id}});
     }
   }
