@@ -143,6 +143,13 @@ void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta) {
   }
 }
 
+// Every case x64_rel32 does not append inline.
+void x64_rel32_resto(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta) {
+  buffer.partes.agregar_con_campo(bytes, buffer.parches.marca(etiqueta));
+  buffer.posicion += static_cast<int64_t>(bytes.size()) + 4;
+  buffer.parches.agregar(buffer.partes.size() - 1, buffer.posicion, etiqueta);
+}
+
 std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
   auto& mapa = tabla_buffer(buffer, tabla_indice_datos, bytes);
   auto hallado = mapa.find(bytes);

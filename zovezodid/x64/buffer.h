@@ -140,10 +140,24 @@ inline void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
 // Appends the bytes (the instruction up to its rel32 field) as one part and a
 // 4-byte placeholder as another, patched at assembly with the label's position
 // minus the end of the field.
+void x64_rel32_resto(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta);
 inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta) {
-  buffer.partes.agregar_con_campo(bytes, buffer.parches.marca(etiqueta));
-  buffer.posicion += static_cast<int64_t>(bytes.size()) + 4;
-  buffer.parches.agregar(buffer.partes.size() - 1, buffer.posicion, etiqueta);
+  // The usual case (a short instruction, room made, a one-byte step) without
+  // a call.
+  const int64_t fin = buffer.posicion + static_cast<int64_t>(bytes.size()) + 4;
+  const size_t parte = buffer.partes.size() + 1;
+  if (bytes.size() <= 16 && buffer.partes.cabe(bytes.size() + 4)) {
+    const int paso = buffer.parches.paso_corto(parte, fin);
+    if (paso >= 0) {
+      // The step first: within the room checked, before any code byte is
+      // written. The label waits in the placeholder (paso_corto saw to it).
+      buffer.parches.agregar_corto(static_cast<uint8_t>(paso), parte, fin);
+      buffer.partes.agregar_con_campo_en_sitio(bytes, etiqueta.id);
+      buffer.posicion = fin;
+      return;
+    }
+  }
+  x64_rel32_resto(buffer, bytes, etiqueta);
 }
 inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, std::string_view etiqueta) {
   x64_rel32(buffer, bytes, etiqueta_nombrada(buffer, etiqueta));

@@ -69,6 +69,25 @@ class ListaParches {
     if (!en_campos_) etiquetas_.push_back(etiqueta.id);
   }
 
+  // The step byte of a reference agregar would keep as one byte in the
+  // room already made, with its label in the placeholder; -1 otherwise.
+  int paso_corto(size_t indice_parte, int64_t fin_campo) const {
+    const auto fin = static_cast<uint64_t>(fin_campo);
+    const uint64_t paso_fin = fin - fin_ - 4, paso_parte = indice_parte - parte_ - 2;
+    const uint64_t paso = paso_fin | paso_parte << 6;
+    if (paso_fin < 64 && paso_parte < 4 && paso != kSalto && (fin | indice_parte) <= UINT32_MAX && en_campos_ &&
+        pasos_.size() != pasos_.capacity())
+      return static_cast<int>(paso);
+    return -1;
+  }
+  // agregar for a reference whose paso_corto is paso.
+  void agregar_corto(uint8_t paso, size_t indice_parte, int64_t fin_campo) {
+    pasos_.push_back(paso);
+    fin_ = static_cast<uint64_t>(fin_campo);
+    parte_ = indice_parte;
+    ++cuenta_;
+  }
+
   // Calls f(Referencia) for each reference in order of creation.
   template <class F>
   void recorrer(F&& f) const {
