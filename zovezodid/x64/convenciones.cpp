@@ -69,10 +69,9 @@ void arranque_windows_reserva(BufferCodigo& buffer, int64_t globales, int64_t re
 }
 
 void x64_llamar_principal(Ensamblador& a, int64_t globales, R32 estado, std::string_view salida) {
-  for (int64_t g = 0; g < globales; ++g) {  // every global nulo
-    a.push(0);
-    a.push(0);
-  }
+  // Every global nulo, encoded once.
+  static constexpr auto kNulo = plantilla(push(0), push(0));
+  for (int64_t g = 0; g < globales; ++g) a.bytes(kNulo.texto());
   a.mov(r15, rsp);
   a.call("fn:0");
   a.xor_(estado, estado);
