@@ -105,10 +105,7 @@ class RegistroEtiquetas {
     return Etiqueta{familia(prefijo, sufijo) * kMaximoIp + numero};
   }
   Etiqueta numerada(FamiliaEtiquetas f, uint32_t numero) {
-    if (numero >= kMaximoIp) {
-      const Familia& x = familias_[f.indice];
-      return Etiqueta{entrada(x.prefijo + std::to_string(numero) + x.sufijo)};
-    }
+    if (numero >= kMaximoIp) return numerada_como_nombre(f, numero);
     return Etiqueta{f.indice * kMaximoIp + numero};
   }
 
@@ -188,6 +185,12 @@ class RegistroEtiquetas {
   std::string texto(Etiqueta e) const;
 
  private:
+  // A number beyond the family's range: the label is kept as a name.
+  [[gnu::noinline]] Etiqueta numerada_como_nombre(FamiliaEtiquetas f, uint32_t numero) {
+    const Familia& x = familias_[f.indice];
+    return Etiqueta{entrada(x.prefijo + std::to_string(numero) + x.sufijo)};
+  }
+
   [[gnu::noinline]] bool definir_otra(Etiqueta e, int64_t valor) {
     if (e.id < kPrimerNombre) {
       Familia& f = familias_[e.id / kMaximoIp];
