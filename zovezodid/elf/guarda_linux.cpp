@@ -16,7 +16,9 @@ constexpr auto kGuardaLinux =
 
 }  // namespace
 
-void x64_guarda_pila_linux(BufferCodigo& buffer) { kGuardaLinux.emitir(buffer, "fatal"); }
+void x64_guarda_pila_linux(BufferCodigo& buffer) {
+  kGuardaLinux.emitir(buffer, etiqueta_fija(buffer, nombre_fijo("fatal")));
+}
 
 void x64_prologo_linux(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
   x64_prologo_guarda(buffer, x64_guarda_pila_linux, parametros, locales, indice);

@@ -51,7 +51,7 @@ void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, const ReglasBucle&
       const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
       x64_etiqueta(b, etiqueta_numerada(b, familia_fija("ip:"), ip));
       reglas.guarda(b);
-      if (reglas.puntos_seguros && punto_seguro(ins.opcode)) x64_call(b, "xg_gc");
+      if (reglas.puntos_seguros && punto_seguro(ins.opcode)) x64_call(b, etiqueta_fija(b, nombre_fijo("xg_gc")));
       if (ins.opcode == CALL_NATIVE) {
         nativa(ins.a, static_cast<int64_t>(ip));
       } else {

@@ -6,8 +6,11 @@
 
 namespace zovezodid {
 
-void propagar_altura(const FuncionPcode& funcion, std::vector<int32_t>& alturas,
-                     std::vector<uint32_t>& cola, int64_t destino, int64_t altura) {
+namespace {
+
+// propagar_altura, inline in the loop of validar_pila.
+[[gnu::always_inline]] inline void propagar(const FuncionPcode& funcion, std::vector<int32_t>& alturas,
+                                            std::vector<uint32_t>& cola, int64_t destino, int64_t altura) {
   if (destino < funcion.inicio || destino >= funcion.fin) fallar_pcode("flujo fuera de funcion");
   const auto i = static_cast<size_t>(destino - funcion.inicio);
   if (i >= alturas.size()) fatal();
@@ -17,6 +20,13 @@ void propagar_altura(const FuncionPcode& funcion, std::vector<int32_t>& alturas,
   } else if (alturas[i] != altura) {
     fallar_pcode("alturas de pila incompatibles");
   }
+}
+
+}  // namespace
+
+void propagar_altura(const FuncionPcode& funcion, std::vector<int32_t>& alturas,
+                     std::vector<uint32_t>& cola, int64_t destino, int64_t altura) {
+  propagar(funcion, alturas, cola, destino, altura);
 }
 
 void validar_pila(const ModuloPcode& modulo, const FuncionPcode& funcion) {
@@ -49,9 +59,9 @@ void validar_pila(const ModuloPcode& modulo, const FuncionPcode& funcion) {
     altura += cambio;
     if (altura + funcion.locales > MAXIMO_PILA) fallar_pcode("pila excesiva");
     if (fila.sucesores == Sucesores::destino || fila.sucesores == Sucesores::destino_y_siguiente)
-      propagar_altura(funcion, alturas, cola, ins.a, altura);
+      propagar(funcion, alturas, cola, ins.a, altura);
     if (fila.sucesores != Sucesores::destino)
-      propagar_altura(funcion, alturas, cola, int64_t{ip} + 1, altura);
+      propagar(funcion, alturas, cola, int64_t{ip} + 1, altura);
   }
 }
 

@@ -22,6 +22,9 @@ Etiqueta local(BufferCodigo& buffer, FamiliaEtiquetas familia, int64_t ip) {
   return etiqueta_numerada(buffer, familia, static_cast<uint32_t>(ip));
 }
 
+// The fatal exit, every template's L0 on failure.
+Etiqueta fatal(BufferCodigo& buffer) { return etiqueta_fija(buffer, nombre_fijo("fatal")); }
+
 // Condition of the setcc of each comparison; GE for any other opcode.
 Cc condicion(int64_t op) {
   switch (op) {
@@ -69,14 +72,14 @@ struct FamiliasReal {
   FamiliaEtiquetas otro, fin;
 };
 
-void ruta_real(BufferCodigo& buffer, FamiliasReal familias, const char* rutina, int64_t op, int64_t ip,
+void ruta_real(BufferCodigo& buffer, FamiliasReal familias, NombreFijo rutina, int64_t op, int64_t ip,
                void (*otro)(BufferCodigo&, int64_t, int64_t)) {
   static constexpr auto kOperacion = plantilla(mov(edi, imm32));
   const Etiqueta l_otro = local(buffer, familias.otro, ip);
   const Etiqueta l_fin = local(buffer, familias.fin, ip);
   kTagDerechoReal.emitir(buffer, l_otro);
   kOperacion.emitir(buffer, op);
-  x64_llamar_runtime(buffer, rutina, 2);
+  x64_llamar_runtime(buffer, etiqueta_fija(buffer, rutina), 2);
   x64_jmp(buffer, l_fin);
   x64_etiqueta(buffer, l_otro);
   otro(buffer, op, ip);
@@ -85,7 +88,7 @@ void ruta_real(BufferCodigo& buffer, FamiliasReal familias, const char* rutina, 
 
 }  // namespace
 
-void x64_exigir_entero(BufferCodigo& buffer) { kExigir.emitir(buffer, "fatal"); }
+void x64_exigir_entero(BufferCodigo& buffer) { kExigir.emitir(buffer, fatal(buffer)); }
 
 void x64_setcc_booleano(BufferCodigo& buffer, int64_t cc) {
   static constexpr auto kSetcc = por_condicion(
@@ -96,22 +99,22 @@ void x64_setcc_booleano(BufferCodigo& buffer, int64_t cc) {
 
 void x64_aritmetica_entera(BufferCodigo& buffer, int64_t op, int64_t ip) {
   switch (op) {
-    case kOpSuma: kSuma.emitir(buffer, "fatal"); return;
-    case kOpResta: kResta.emitir(buffer, "fatal"); return;
-    case kOpProducto: kProducto.emitir(buffer, "fatal"); return;
+    case kOpSuma: kSuma.emitir(buffer, fatal(buffer)); return;
+    case kOpResta: kResta.emitir(buffer, fatal(buffer)); return;
+    case kOpProducto: kProducto.emitir(buffer, fatal(buffer)); return;
     case kOpCociente:
-      kCociente.emitir(buffer, "fatal", local(buffer, familia_fija("div:", ":normal"), ip),
+      kCociente.emitir(buffer, fatal(buffer), local(buffer, familia_fija("div:", ":normal"), ip),
                        local(buffer, familia_fija("div:", ":fin"), ip));
       return;
     case kOpResto:
-      kResto.emitir(buffer, "fatal", local(buffer, familia_fija("div:", ":normal"), ip),
+      kResto.emitir(buffer, fatal(buffer), local(buffer, familia_fija("div:", ":normal"), ip),
                     local(buffer, familia_fija("div:", ":fin"), ip));
       return;
-    case kOpYBits: kYBits.emitir(buffer, "fatal"); return;
-    case kOpOBits: kOBits.emitir(buffer, "fatal"); return;
-    case kOpOExclusivoBits: kOExclusivoBits.emitir(buffer, "fatal"); return;
-    case kOpDesplazarIzquierda: kDesplazarIzquierda.emitir(buffer, "fatal"); return;
-    default: kDesplazarDerecha.emitir(buffer, "fatal"); return;
+    case kOpYBits: kYBits.emitir(buffer, fatal(buffer)); return;
+    case kOpOBits: kOBits.emitir(buffer, fatal(buffer)); return;
+    case kOpOExclusivoBits: kOExclusivoBits.emitir(buffer, fatal(buffer)); return;
+    case kOpDesplazarIzquierda: kDesplazarIzquierda.emitir(buffer, fatal(buffer)); return;
+    default: kDesplazarDerecha.emitir(buffer, fatal(buffer)); return;
   }
 }
 
@@ -127,12 +130,13 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
   x64_aritmetica_entera(buffer, op, ip);
   x64_jmp(buffer, fin);
   x64_etiqueta(buffer, cadena);
-  x64_llamar_runtime(buffer, "xh_concat", 2);
+  x64_llamar_runtime(buffer, etiqueta_fija(buffer, nombre_fijo("xh_concat")), 2);
   x64_etiqueta(buffer, fin);
 }
 
 void x64_aritmetica_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  ruta_real(buffer, {familia_fija("real:bin:", ":otro"), familia_fija("real:bin:", ":fin")}, "xreal_bin", op, ip, x64_suma);
+  ruta_real(buffer, {familia_fija("real:bin:", ":otro"), familia_fija("real:bin:", ":fin")}, nombre_fijo("xreal_bin"),
+            op, ip, x64_suma);
 }
 
 void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
@@ -158,9 +162,9 @@ void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
     kTagsIgualdad.emitir(buffer, op == kOpDistinto ? 1 : 0, local(buffer, familia_fija("cmp:", ":mismo"), ip),
                          resultado);
   } else {
-    kTagsOrden.emitir(buffer, "fatal");
+    kTagsOrden.emitir(buffer, fatal(buffer));
   }
-  kCadenas.emitir(buffer, escalar, "cmpstr", flags);
+  kCadenas.emitir(buffer, escalar, etiqueta_fija(buffer, nombre_fijo("cmpstr")), flags);
   x64_etiqueta(buffer, escalar);
   if (!igualdad) x64_exigir_entero(buffer);
   static constexpr auto kEscalares = plantilla(cmp(rcx, rax));
@@ -169,7 +173,8 @@ void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
 }
 
 void x64_comparacion_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
-  ruta_real(buffer, {familia_fija("real:cmp:", ":otro"), familia_fija("real:cmp:", ":fin")}, "xreal_cmp", op, ip, x64_comparacion);
+  ruta_real(buffer, {familia_fija("real:cmp:", ":otro"), familia_fija("real:cmp:", ":fin")}, nombre_fijo("xreal_cmp"),
+            op, ip, x64_comparacion);
 }
 
 void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
@@ -177,7 +182,7 @@ void x64_negacion(BufferCodigo& buffer, int64_t op, int64_t ip) {
   const Etiqueta l_fin = local(buffer, familia_fija("real:neg:", ":fin"), ip);
   if (op == kOpNegativo) {
     kTagDerechoReal.emitir(buffer, l_otro);
-    x64_llamar_runtime(buffer, "xreal_neg", 1);
+    x64_llamar_runtime(buffer, etiqueta_fija(buffer, nombre_fijo("xreal_neg")), 1);
     x64_jmp(buffer, l_fin);
     x64_etiqueta(buffer, l_otro);
   }
@@ -189,7 +194,7 @@ void x64_negacion_entera(BufferCodigo& buffer, int64_t op) {
   static constexpr auto kUno = plantilla(pop(rax), pop(rdx), kExigir);
   static constexpr auto kNegativo = plantilla(kUno, neg(rax), jcc(Cc::o, L0), push(rdx), push(rax));
   static constexpr auto kComplemento = plantilla(kUno, not_(rax), push(rdx), push(rax));
-  (op == kOpNegativo ? kNegativo : kComplemento).emitir(buffer, "fatal");
+  (op == kOpNegativo ? kNegativo : kComplemento).emitir(buffer, fatal(buffer));
 }
 
 }  // namespace zovezodid

@@ -131,7 +131,8 @@ void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valo
   tabla_buffer(buffer, tabla_etiquetas, nombre).insert_or_assign(nombre, valor);
 }
 
-void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
+// Every case x64_etiqueta does not define inline.
+void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta) {
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
     if (!buffer.etiquetas.registro().definir(etiqueta, buffer.posicion)) fallar_duplicada(buffer, etiqueta);
     return;
@@ -140,6 +141,13 @@ void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
   if (!tabla_buffer(buffer, tabla_etiquetas, nombre).try_emplace(nombre, buffer.posicion).second) {
     fallar_backend("etiqueta duplicada: " + nombre);
   }
+}
+
+// Every case x64_rel32 does not append inline.
+void x64_rel32_resto(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta) {
+  buffer.partes.agregar_con_campo(bytes, buffer.parches.marca(etiqueta));
+  buffer.posicion += static_cast<int64_t>(bytes.size()) + 4;
+  buffer.parches.agregar(buffer.partes.size() - 1, buffer.posicion, etiqueta);
 }
 
 std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {

@@ -109,6 +109,10 @@ inline Etiqueta etiqueta_numerada(BufferCodigo& buffer, FamiliaEtiquetas familia
 inline Etiqueta etiqueta_nombrada(BufferCodigo& buffer, std::string_view nombre) {
   return buffer.etiquetas.registro().nombrada(nombre);
 }
+// The label of a fixed name, looked up once per buffer.
+inline Etiqueta etiqueta_fija(BufferCodigo& buffer, NombreFijo nombre) {
+  return buffer.etiquetas.registro().fija(nombre);
+}
 // The text of a label, for messages.
 inline std::string texto_etiqueta(const BufferCodigo& buffer, Etiqueta e) {
   return buffer.etiquetas.registro().texto(e);
@@ -122,7 +126,13 @@ inline void x64_emitir(BufferCodigo& buffer, std::string_view bytes) {
 
 // Defines the label at the current position; a name already in the table
 // fails with "etiqueta duplicada: " + name.
-void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta);
+void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta);
+inline void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
+  if (buffer.etiquetas.solo_registro(buffer.disperso) &&
+      buffer.etiquetas.registro().definir_pronto(etiqueta, buffer.posicion))
+    return;
+  x64_etiqueta_resto(buffer, etiqueta);
+}
 inline void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
   x64_etiqueta(buffer, etiqueta_nombrada(buffer, nombre));
 }
@@ -130,10 +140,24 @@ inline void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
 // Appends the bytes (the instruction up to its rel32 field) as one part and a
 // 4-byte placeholder as another, patched at assembly with the label's position
 // minus the end of the field.
+void x64_rel32_resto(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta);
 inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta) {
-  buffer.partes.agregar_con_campo(bytes, buffer.parches.marca(etiqueta));
-  buffer.posicion += static_cast<int64_t>(bytes.size()) + 4;
-  buffer.parches.agregar(buffer.partes.size() - 1, buffer.posicion, etiqueta);
+  // The usual case (a short instruction, room made, a one-byte step) without
+  // a call.
+  const int64_t fin = buffer.posicion + static_cast<int64_t>(bytes.size()) + 4;
+  const size_t parte = buffer.partes.size() + 1;
+  if (bytes.size() <= 16 && buffer.partes.cabe(bytes.size() + 4)) {
+    const int paso = buffer.parches.paso_corto(parte, fin);
+    if (paso >= 0) {
+      // The step first: within the room checked, before any code byte is
+      // written. The label waits in the placeholder (paso_corto saw to it).
+      buffer.parches.agregar_corto(static_cast<uint8_t>(paso), parte, fin);
+      buffer.partes.agregar_con_campo_en_sitio(bytes, etiqueta.id);
+      buffer.posicion = fin;
+      return;
+    }
+  }
+  x64_rel32_resto(buffer, bytes, etiqueta);
 }
 inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, std::string_view etiqueta) {
   x64_rel32(buffer, bytes, etiqueta_nombrada(buffer, etiqueta));

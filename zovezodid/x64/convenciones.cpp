@@ -69,10 +69,9 @@ void arranque_windows_reserva(BufferCodigo& buffer, int64_t globales, int64_t re
 }
 
 void x64_llamar_principal(Ensamblador& a, int64_t globales, R32 estado, std::string_view salida) {
-  for (int64_t g = 0; g < globales; ++g) {  // every global nulo
-    a.push(0);
-    a.push(0);
-  }
+  // Every global nulo, encoded once.
+  static constexpr auto kNulo = plantilla(push(0), push(0));
+  for (int64_t g = 0; g < globales; ++g) a.bytes(kNulo.texto());
   a.mov(r15, rsp);
   a.call("fn:0");
   a.xor_(estado, estado);
@@ -91,9 +90,11 @@ void x64_mxcsr(BufferCodigo& buffer) {
 constexpr auto kGuardaPila = plantilla(cmp(rsp, qword[r14 + kLimitePila]), jcc(Cc::b, L0));
 constexpr auto kGuardaPilaR14 = plantilla(cmp(rsp, r14), jcc(Cc::b, L0));
 
-void x64_guarda_pila(BufferCodigo& buffer) { kGuardaPila.emitir(buffer, "fatal"); }
+void x64_guarda_pila(BufferCodigo& buffer) { kGuardaPila.emitir(buffer, etiqueta_fija(buffer, nombre_fijo("fatal"))); }
 
-void x64_guarda_pila_r14(BufferCodigo& buffer) { kGuardaPilaR14.emitir(buffer, "fatal"); }
+void x64_guarda_pila_r14(BufferCodigo& buffer) {
+  kGuardaPilaR14.emitir(buffer, etiqueta_fija(buffer, nombre_fijo("fatal")));
+}
 
 void x64_prologo(BufferCodigo& buffer, int64_t parametros, int64_t locales, int64_t indice) {
   prologo(buffer, x64_guarda_pila, kLimite1024, parametros, locales, indice);

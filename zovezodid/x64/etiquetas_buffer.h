@@ -48,6 +48,8 @@ class EtiquetasBuffer {
     if (en_registro_ && disperso != disperso_) mapas();
     return en_registro_;
   }
+  // Whether the labels are in the register, with nothing to move first.
+  bool solo_registro(bool disperso) const { return en_registro_ && disperso == disperso_; }
   RegistroEtiquetas& registro() { return registro_; }
   const RegistroEtiquetas& registro() const { return registro_; }
   // Room in the register for n instruction labels and about `otras` others.

@@ -69,13 +69,37 @@ class ListaParches {
     if (!en_campos_) etiquetas_.push_back(etiqueta.id);
   }
 
+  // The step byte of a reference agregar would keep as one byte in the
+  // room already made, with its label in the placeholder; -1 otherwise.
+  int paso_corto(size_t indice_parte, int64_t fin_campo) const {
+    const auto fin = static_cast<uint64_t>(fin_campo);
+    const uint64_t paso_fin = fin - fin_ - 4, paso_parte = indice_parte - parte_ - 2;
+    const uint64_t paso = paso_fin | paso_parte << 6;
+    if (paso_fin < 64 && paso_parte < 4 && paso != kSalto && (fin | indice_parte) <= UINT32_MAX && en_campos_ &&
+        pasos_.size() != pasos_.capacity())
+      return static_cast<int>(paso);
+    return -1;
+  }
+  // agregar for a reference whose paso_corto is paso.
+  void agregar_corto(uint8_t paso, size_t indice_parte, int64_t fin_campo) {
+    pasos_.push_back(paso);
+    fin_ = static_cast<uint64_t>(fin_campo);
+    parte_ = indice_parte;
+    ++cuenta_;
+  }
+
   // Calls f(Referencia) for each reference in order of creation.
   template <class F>
   void recorrer(F&& f) const {
     uint32_t fin = 0, parte = 0;
     size_t k = 0;
-    for (size_t i = 0; i < pasos_.size(); ++i, ++k) {
-      const uint8_t p = pasos_[i];
+    // Read once: f writes code bytes, which could alias any member.
+    const uint8_t* pasos = pasos_.data();
+    const size_t n = pasos_.size();
+    const bool en_campos = en_campos_;
+    const PartesCodigo* partes = partes_;
+    for (size_t i = 0; i < n; ++i, ++k) {
+      const uint8_t p = pasos[i];
       if (p == kSalto) {
         fin = leer32(i + 1);
         parte = leer32(i + 5);
@@ -84,7 +108,7 @@ class ListaParches {
         fin += 4 + (p & 63u);
         parte += 2 + (p >> 6);
       }
-      const uint32_t id = en_campos_ ? partes_->leer_u32(fin - 4) : etiquetas_[k];
+      const uint32_t id = en_campos ? partes->leer_u32(fin - 4) : etiquetas_[k];
       f(Referencia{fin, parte, Etiqueta{id}});
     }
   }

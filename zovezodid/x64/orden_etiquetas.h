@@ -25,6 +25,18 @@ class OrdenEtiquetas {
       ultimo_ip_ = id;
       return;
     }
+    // A family seen before, a step of one byte: two bytes.
+    const uint32_t f = id / kMaximoIp;
+    if (id < kPrimerNombre && f > 0 && f < ultimos_.size() && kFamilia + f < 0x80) {
+      const int64_t paso = int64_t{id % kMaximoIp} - static_cast<int32_t>(ultimos_[f]);
+      const auto z = static_cast<uint64_t>(paso < 0 ? -2 * paso - 1 : 2 * paso);
+      if (z < 0x80) {
+        bytes_.push_back(static_cast<uint8_t>(kFamilia + f));
+        bytes_.push_back(static_cast<uint8_t>(z));
+        ultimos_[f] = id % kMaximoIp;
+        return;
+      }
+    }
     agregar_otra(id);
   }
 

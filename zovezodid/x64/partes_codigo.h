@@ -39,6 +39,16 @@ class PartesCodigo {
     codigo_.avanzar(bytes.size() + 4);
     partes_ += 2;
   }
+  // Whether n more bytes fit in the room already made.
+  bool cabe(size_t n) const { return codigo_.cabe(n); }
+  // agregar_con_campo where cabe(bytes.size() + 4).
+  void agregar_con_campo_en_sitio(std::string_view bytes, uint32_t marca) {
+    char* d = codigo_.datos() + codigo_.size();
+    TiraBytes::copiar(d, bytes.data(), bytes.size());
+    std::memcpy(d + bytes.size(), &marca, 4);
+    codigo_.avanzar(bytes.size() + 4);
+    partes_ += 2;
+  }
   // Writes bytes_le32(valor) over the 4 bytes at the position.
   void escribir_le32(int64_t posicion, int64_t valor) const {
     zovezodid::escribir_le32(codigo_.datos() + posicion, valor);

@@ -50,6 +50,23 @@ consteval FamiliaEtiquetas familia_fija(std::string_view prefijo, std::string_vi
   throw "familia de etiquetas desconocida";
 }
 
+// Names that templates refer to throughout (the fatal exit, runtime
+// routines): the register keeps each one's label once it is first named.
+inline constexpr std::string_view kNombresFijos[] = {"fatal", "xg_gc", "xh_concat", "xreal_bin", "xreal_cmp",
+                                                     "xreal_neg", "cmpstr"};
+
+struct NombreFijo {
+  uint32_t indice;
+};
+
+// The fixed name of that text (a compile-time error if none).
+consteval NombreFijo nombre_fijo(std::string_view nombre) {
+  for (uint32_t k = 0; k < std::size(kNombresFijos); ++k) {
+    if (kNombresFijos[k] == nombre) return NombreFijo{k};
+  }
+  throw "nombre fijo desconocido";
+}
+
 // The labels of one buffer by number, with their values. A label is one of:
 // - a numbered label: a family (a prefix ending in ':' and a suffix that is
 //   empty or begins with ':') and a decimal number below kMaximoIp, such as
@@ -70,6 +87,7 @@ class RegistroEtiquetas {
   RegistroEtiquetas() {
     for (const auto& [prefijo, sufijo] : kFamiliasFijas)
       familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}, {}, 0});
+    std::fill(std::begin(fijos_), std::end(fijos_), kNinguno);
   }
 
   // Room for n instruction labels and about `otras` named ones.
@@ -87,10 +105,7 @@ class RegistroEtiquetas {
     return Etiqueta{familia(prefijo, sufijo) * kMaximoIp + numero};
   }
   Etiqueta numerada(FamiliaEtiquetas f, uint32_t numero) {
-    if (numero >= kMaximoIp) {
-      const Familia& x = familias_[f.indice];
-      return Etiqueta{entrada(x.prefijo + std::to_string(numero) + x.sufijo)};
-    }
+    if (numero >= kMaximoIp) return numerada_como_nombre(f, numero);
     return Etiqueta{f.indice * kMaximoIp + numero};
   }
 
@@ -105,11 +120,23 @@ class RegistroEtiquetas {
     return e;
   }
 
+  // The label of a fixed name, as nombrada gives it.
+  Etiqueta fija(NombreFijo n) {
+    uint32_t& id = fijos_[n.indice];
+    if (id == kNinguno) id = nombrada(kNombresFijos[n.indice]).id;
+    return Etiqueta{id};
+  }
+
   // Defines the label with the value; false when it has one already.
-  bool definir(Etiqueta e, int64_t valor) {
-    // An instruction label within the room made, with a 32-bit value.
+  bool definir(Etiqueta e, int64_t valor) { return definir_pronto(e, valor) || definir_otra(e, valor); }
+  // definir for the usual labels with a 32-bit value: an instruction label
+  // within the room made, or the next number of another family within its
+  // room. False (nothing done) for any other label and for a duplicate:
+  // definir then decides.
+  [[gnu::always_inline]] bool definir_pronto(Etiqueta e, int64_t valor) {
+    if (valor <= INT32_MIN || valor > INT32_MAX) return false;
     Familia& ip = familias_[0];
-    if (e.id < ip.valores.size() && valor > INT32_MIN && valor <= INT32_MAX) {
+    if (e.id < ip.valores.size()) {
       uint64_t& bits = ip.definidas[e.id / 64];
       const uint64_t bit = uint64_t{1} << (e.id % 64);
       if (bits & bit) return false;
@@ -118,7 +145,13 @@ class RegistroEtiquetas {
       orden_.agregar(e.id);
       return true;
     }
-    return definir_otra(e, valor);
+    if (e.id < kMaximoIp || e.id >= kPrimerNombre) return false;
+    Familia& f = familias_[e.id / kMaximoIp];
+    const uint32_t n = e.id % kMaximoIp;
+    if (f.pares.size() == f.pares.capacity() || (!f.pares.empty() && n <= f.pares.back().numero)) return false;
+    f.pares.push_back(Par{n, static_cast<int32_t>(valor)});
+    orden_.agregar(e.id);
+    return true;
   }
   // Sets the value, defining the label if it has none.
   void plantar(Etiqueta e, int64_t valor) {
@@ -152,6 +185,12 @@ class RegistroEtiquetas {
   std::string texto(Etiqueta e) const;
 
  private:
+  // A number beyond the family's range: the label is kept as a name.
+  [[gnu::noinline]] Etiqueta numerada_como_nombre(FamiliaEtiquetas f, uint32_t numero) {
+    const Familia& x = familias_[f.indice];
+    return Etiqueta{entrada(x.prefijo + std::to_string(numero) + x.sufijo)};
+  }
+
   [[gnu::noinline]] bool definir_otra(Etiqueta e, int64_t valor) {
     if (e.id < kPrimerNombre) {
       Familia& f = familias_[e.id / kMaximoIp];
@@ -285,6 +324,7 @@ class RegistroEtiquetas {
   size_t reserva_pares_ = 0;  // room for a family's first pairs: one per instruction
   std::unordered_map<uint32_t, int64_t> grandes_;
   Recuerdo recuerdos_[kRecuerdos];
+  uint32_t fijos_[std::size(kNombresFijos)];  // label of each fixed name, kNinguno until named
 };
 
 }  // namespace zovezodid

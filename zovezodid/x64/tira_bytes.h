@@ -29,6 +29,8 @@ class TiraBytesDe {
     return bloque_.data() + tam_;
   }
   void avanzar(size_t n) { tam_ += n; }
+  // Whether n more bytes fit without growing.
+  bool cabe(size_t n) const { return n <= bloque_.size() - tam_; }
 
   void agregar(std::string_view b) {
     copiar(espacio(b.size()), b.data(), b.size());

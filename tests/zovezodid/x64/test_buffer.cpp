@@ -268,6 +268,10 @@ TEST_P(Buffer, NumerosYNombresSonLaMismaEtiqueta) {
   EXPECT_NE(etiqueta_nombrada(b, "long:12:fin"), etiqueta_nombrada(b, "long:012:fin"));
   EXPECT_EQ(texto_etiqueta(b, etiqueta_numerada(b, "tipo_heap:", 4, ":0")), "tipo_heap:4:0");
   EXPECT_EQ(texto_etiqueta(b, etiqueta_instruccion(9)), "ip:9");
+  // A number beyond the families' range is a name like any other.
+  const Etiqueta lejana = etiqueta_numerada(b, familia_fija("div:", ":fin"), 5000000);
+  EXPECT_EQ(lejana, etiqueta_nombrada(b, "div:5000000:fin"));
+  EXPECT_EQ(texto_etiqueta(b, lejana), "div:5000000:fin");
 
   x64_rel32(b, de_hex("E9"), etiqueta_numerada(b, familia_fija("div:", ":fin"), 3));  // 0..5
   x64_rel32(b, de_hex("E9"), "fn:5");                                                // 5..10
