@@ -61,9 +61,6 @@ inline constexpr Usos enviar6 = 1u << 28;
 inline constexpr Usos recibir6 = 1u << 29;
 inline constexpr Usos puerto6 = 1u << 30;
 inline constexpr Usos sockets_110 = 1u << 31;  // the socket tables of level 1.10
-
-inline constexpr Usos de_emision = (1u << 9) - 1;
-inline constexpr Usos de_preexploracion = ~de_emision;
 }  // namespace uso
 
 // A routine the current driver calls instead when the module's natives have

@@ -28,8 +28,7 @@ class OrdenEtiquetas {
     // A family seen before, a step of one byte: two bytes.
     const uint32_t f = id / kMaximoIp;
     if (id < kPrimerNombre && f > 0 && f < ultimos_.size() && kFamilia + f < 0x80) {
-      const int64_t paso = int64_t{id % kMaximoIp} - static_cast<int32_t>(ultimos_[f]);
-      const auto z = static_cast<uint64_t>(paso < 0 ? -2 * paso - 1 : 2 * paso);
+      const uint64_t z = zigzag(int64_t{id % kMaximoIp} - static_cast<int32_t>(ultimos_[f]));
       if (z < 0x80) {
         bytes_.push_back(static_cast<uint8_t>(kFamilia + f));
         bytes_.push_back(static_cast<uint8_t>(z));
@@ -55,9 +54,7 @@ class OrdenEtiquetas {
       if (v == kSiguienteIp) {
         ++ultimo;
       } else {
-        const uint64_t z = tomar(i);
-        const int64_t paso = z & 1 ? -static_cast<int64_t>((z + 1) / 2) : static_cast<int64_t>(z / 2);
-        ultimo = static_cast<uint32_t>(static_cast<int32_t>(ultimo) + paso);
+        ultimo = static_cast<uint32_t>(static_cast<int32_t>(ultimo) + de_zigzag(tomar(i)));
       }
       f(familia * kMaximoIp + ultimo);
     }
@@ -77,9 +74,14 @@ class OrdenEtiquetas {
     if (f >= ultimos_.size()) ultimos_.resize(f + 1, UINT32_MAX);
     uint32_t& ultimo = f == 0 ? ultimo_ip_ : ultimos_[f];
     poner(kFamilia + f);
-    const int64_t paso = int64_t{n} - static_cast<int32_t>(ultimo);
-    poner(static_cast<uint64_t>(paso < 0 ? -2 * paso - 1 : 2 * paso));
+    poner(zigzag(int64_t{n} - static_cast<int32_t>(ultimo)));
     ultimo = n;
+  }
+
+  // A step as an unsigned number: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
+  static uint64_t zigzag(int64_t paso) { return static_cast<uint64_t>(paso < 0 ? -2 * paso - 1 : 2 * paso); }
+  static int64_t de_zigzag(uint64_t z) {
+    return z & 1 ? -static_cast<int64_t>((z + 1) / 2) : static_cast<int64_t>(z / 2);
   }
 
   // v in 7-bit groups, low group first, the high bit set on all but the last.
