@@ -19,16 +19,6 @@ namespace {
 
 constexpr uint64_t kTagCadena = 3, kTagArreglo = 4;
 
-// Every call that returned kept the registers and the stack alignment of
-// the Windows calls, and made no call without a handler.
-void esperar_limpia(const ArnesSistema& h, const Resultado& r, const std::string& caso) {
-  if (r.fin == kValor) {
-    EXPECT_TRUE(r.registros_intactos) << caso;
-  }
-  EXPECT_EQ(h.desalineadas, 0) << caso;
-  EXPECT_TRUE(h.inesperadas.empty()) << caso << ": " << (h.inesperadas.empty() ? "" : h.inesperadas[0]);
-}
-
 std::u16string texto_en(uint64_t direccion) { return ArnesSistema::texto16(direccion); }
 
 }  // namespace
