@@ -1,19 +1,18 @@
-// Writes the seed modules of the loader's fuzz target into a directory.
+// Writes the seed inputs of one fuzz target into a directory.
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/comun/constructor_modulo.h"
 
+namespace {
+
 using zovezodid::prueba::modulo_de_texto;
 
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "uso: semillas DIRECTORIO\n");
-    return 2;
-  }
+std::vector<std::string> modulos() {
   const std::vector<std::string> textos = {
       "principal 0\n PUSH_NULO\n RET\n",
       "version 0\nentero 5\ncadena \"hola\"\nglobal g\n"
@@ -35,11 +34,32 @@ int main(int argc, char** argv) {
       "version 5\ncadena \"\"\ncadena \"a\\0b\"\nprincipal 2\n PUSH_CONST 1\n PUSH_CONST 0\n"
       " CALL_NATIVE 29 2\n CALL_NATIVE 30 1\n RET\n",
   };
+  std::vector<std::string> r;
+  for (const std::string& t : textos) r.push_back(modulo_de_texto(t));
+  return r;
+}
+
+std::vector<std::string> semillas(std::string_view objetivo) {
+  if (objetivo == "cargar_modulo") return modulos();
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "uso: semillas OBJETIVO DIRECTORIO\n");
+    return 2;
+  }
+  const std::vector<std::string> s = semillas(argv[1]);
+  if (s.empty()) {
+    std::fprintf(stderr, "sin semillas para %s\n", argv[1]);
+    return 2;
+  }
   int n = 0;
-  for (const std::string& t : textos) {
-    std::ofstream f(std::string(argv[1]) + "/semilla" + std::to_string(n++) + ".zpc",
-                    std::ios::binary);
-    f << modulo_de_texto(t);
+  for (const std::string& bytes : s) {
+    std::ofstream f(std::string(argv[2]) + "/semilla" + std::to_string(n++), std::ios::binary);
+    f << bytes;
     if (!f.good()) return 1;
   }
   return 0;
