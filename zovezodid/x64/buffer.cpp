@@ -47,7 +47,7 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
 }
 
 void rellenar_desde_registro(BufferCodigo& buffer) {
-  const RegistroEtiquetas& registro = buffer.etiquetas.registro();
+  RegistroEtiquetas& registro = buffer.etiquetas.registro();
   buffer.parches.recorrer(buffer.partes,
                           [&](const ListaParches::Referencia& r) { rellenar(buffer, r, registro.valor(r.etiqueta)); });
 }
