@@ -375,6 +375,9 @@ TEST_P(Buffer, LeerCopiarOMoverEnMedioNoCambiaNada) {
   BufferCodigo copia = directa;
   BufferCodigo origen = directa;
   BufferCodigo movida = std::move(origen);
+  BufferCodigo asignada = nuevo();
+  x64_rel32(asignada, de_hex("E8"), "otra");
+  asignada = directa;
   resto(directa);
   const std::string codigo = x64_ensamblar(directa);
   EXPECT_EQ(hex(codigo), "E9 0B 00 00 00 0F 84 FA FF FF FF E8 00 00 00 00 E9 F0 FF FF FF");
@@ -390,7 +393,7 @@ TEST_P(Buffer, LeerCopiarOMoverEnMedioNoCambiaNada) {
   EXPECT_EQ(parches[3].etiqueta, "medio");
   EXPECT_EQ(x64_ensamblar(mirada), codigo);
 
-  for (BufferCodigo* b : {&copia, &movida}) {
+  for (BufferCodigo* b : {&copia, &movida, &asignada}) {
     resto(*b);
     EXPECT_EQ(parches_buffer(*b).at(2).etiqueta, "fin");
     EXPECT_EQ(x64_ensamblar(*b), codigo);
