@@ -247,7 +247,7 @@ TEST(DespachoNativas, VariantesSegunElModulo) {
     BufferCodigo b = nuevo_buffer_codigo_disperso();
     traducir_nativa_v110(b, f.nativa, 0, EnlaceRealbits{-1, 100}, banderas);
     EXPECT_EQ(b.parches.size(), 1u);
-    EXPECT_EQ(b.parches.at(0).etiqueta, f.rutina) << texto_nativas(f.modulo);
+    EXPECT_EQ(parches_buffer(b).at(0).etiqueta, f.rutina) << texto_nativas(f.modulo);
   }
 }
 

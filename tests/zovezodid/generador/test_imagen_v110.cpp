@@ -130,7 +130,7 @@ std::map<std::string, int64_t> ranuras_de(const std::string& imagen) {
 // The image of a translation; references to routines whose emitters are not
 // written yet are pointed at position 0 so that the code can be assembled.
 std::string imagen_de(TraduccionV110& t) {
-  for (const ParcheRel32& p : t.buffer.parches)
+  for (const ParcheRel32& p : parches_buffer(t.buffer))
     if (p.etiqueta.rfind("dato:", 0) != 0 && !valor_etiqueta(t.buffer, p.etiqueta))
       plantar_simbolo(t.buffer, p.etiqueta, 0);
   return imagen_windows_v110(x64_ensamblar(t.buffer), t.uso);

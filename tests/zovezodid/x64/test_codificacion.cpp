@@ -86,7 +86,7 @@ TEST(Codificacion, CompiladaIgualQueEnsamblador) {
       EXPECT_EQ(prueba::hex(prueba::codigo(b)), prueba::hex(std::string_view(c.b.data(), c.n)))
           << "form " << i << " (" << formas[i].texto << "), set " << juego;
       // The rel32 field is where the layer put its fixup.
-      const int64_t campo = b.parches.empty() ? -1 : b.parches.begin()->fin_campo - 4;
+      const int64_t campo = b.parches.empty() ? -1 : parches_buffer(b).front().fin_campo - 4;
       EXPECT_EQ(campo, c.rel) << "form " << i;
     }
   }

@@ -186,7 +186,7 @@ Grupo grupo_de_forma(size_t i, const std::vector<Operando>& ops, Cc cc) {
     a.forma(i, ops.data(), cc);
   }
   g.bytes = prueba::codigo(b);
-  for (const ParcheRel32& p : b.parches) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
+  for (const ParcheRel32& p : parches_buffer(b)) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
   return g;
 }
 
@@ -245,7 +245,7 @@ Grupo grupo(const std::string& descripcion, const std::string& texto, const std:
   emitir(b);
   g.bytes = prueba::codigo(b);
   if (!hasta.empty()) g.bytes.resize(static_cast<size_t>(tabla_buffer(b, tabla_etiquetas, hasta).at(hasta)));
-  for (const ParcheRel32& p : b.parches) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
+  for (const ParcheRel32& p : parches_buffer(b)) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
   return g;
 }
 
