@@ -40,7 +40,7 @@ constexpr int kIoctlSocket = static_cast<int>(slot_iat("iat_ioctlsocket"));
 constexpr int kShutdown = static_cast<int>(slot_iat("iat_shutdown"));
 constexpr int kGetSockOpt = static_cast<int>(slot_iat("iat_getsockopt"));
 
-void base_y_archivos(BufferCodigo& b, const BanderasV110& f, int64_t e) {
+void base_y_archivos(BufferCodigo& b, Usos f, int64_t e) {
   runtime_windows_base(b);
   runtime_heap(b);
   emitir_xio_windows(b);
@@ -51,16 +51,16 @@ void base_y_archivos(BufferCodigo& b, const BanderasV110& f, int64_t e) {
   plantar_kernel32(b, 0, 19);
   plantar_heap(b, e);
 
-  if (f.usa_estado) emitir_w14b_estado(b);
-  if (f.usa_listar) emitir_w14c_listar(b);
-  if (f.usa_permisos_ruta) {
+  if (f & uso::estado) emitir_w14b_estado(b);
+  if (f & uso::listar) emitir_w14c_listar(b);
+  if (f & uso::permisos) {
     emitir_w110n_permisos_ruta(b);
     emitir_w110n_permisos_handle(b);
     simbolos_iat_permisos(b);
   }
-  if (f.usa_descriptores) emitir_w15b_abrir(b);
-  if (f.usa_lectura_escritura) emitir_w15c_leer(b);
-  if (f.usa_posicionar) emitir_w15d_posicionar(b);
+  if (f & uso::descriptores) emitir_w15b_abrir(b);
+  if (f & uso::lectura_escritura) emitir_w15c_leer(b);
+  if (f & uso::posicionar) emitir_w15d_posicionar(b);
 }
 
 void sistema(BufferCodigo& b, int64_t e) {
@@ -78,26 +78,26 @@ void sistema(BufferCodigo& b, int64_t e) {
   plantar_iat_ppid(b);
 }
 
-void procesos(BufferCodigo& b, const BanderasV110& f, int64_t e) {
-  if (f.usa_procesos) {
+void procesos(BufferCodigo& b, Usos f, int64_t e) {
+  if (f & uso::procesos) {
     emitir_w17b_procesos(b);
     plantar_proc_table(b, e);
     plantar_kernel32_procesos(b, 0, 6);
   }
-  if (f.usa_tuberias) {
+  if (f & uso::tuberias) {
     emitir_w17c_tuberia(b);
     plantar_kernel32_procesos(b, 7, 7);
   }
-  if (f.usa_senales) {
+  if (f & uso::senales) {
     // Without child processes native 47 goes straight to w17d_senal.
-    if (!f.usa_procesos) x64_etiqueta(b, "w110n_senal_hijo");
+    if (!(f & uso::procesos)) x64_etiqueta(b, "w110n_senal_hijo");
     emitir_w17d_senal(b);
-    if (f.usa_procesos) emitir_w110n_senal_hijo(b);
+    if (f & uso::procesos) emitir_w110n_senal_hijo(b);
     plantar_kernel32_procesos(b, 8, 9);
   }
 }
 
-void sockets_110(BufferCodigo& b, const BanderasV110& f, int64_t e) {
+void sockets_110(BufferCodigo& b, Usos f, int64_t e) {
   const int64_t t = pe_iat_sockets(true);
   emitir_w18_direccion4(b, "w18b_conectar", "iat_connect");
   emitir_w18_direccion4(b, "w18c_vincular", "iat_bind");
@@ -107,37 +107,37 @@ void sockets_110(BufferCodigo& b, const BanderasV110& f, int64_t e) {
   emitir_w19c_recibir(b);
   emitir_w19d_enviar_a(b);
   emitir_w110a_recibir_de(b);
-  if (f.usa_abrir6) emitir_w110h_abrir6(b);
-  if (f.usa_vincular6) emitir_w110j_vincular6(b);
-  if (f.usa_enviar6) emitir_w110k_enviar6(b);
-  if (f.usa_recibir6) emitir_w110l_recibir6(b);
-  if (f.usa_puerto6) emitir_w110m_puerto6(b);
-  if (f.usa_conectar6) {
+  if (f & uso::abrir6) emitir_w110h_abrir6(b);
+  if (f & uso::vincular6) emitir_w110j_vincular6(b);
+  if (f & uso::enviar6) emitir_w110k_enviar6(b);
+  if (f & uso::recibir6) emitir_w110l_recibir6(b);
+  if (f & uso::puerto6) emitir_w110m_puerto6(b);
+  if (f & uso::conectar6) {
     emitir_w110i_conectar6(b);
     plantar_socket_refused(b, e);
   }
-  if (f.usa_puerto_local) emitir_w110b_puerto_local(b);
-  if (f.usa_tiempo_socket) emitir_w110b_tiempo_socket(b);
-  if (f.usa_reutilizar_socket) emitir_w110e_reutilizar_socket(b);
-  if (f.usa_shutdown) {
+  if (f & uso::puerto_local) emitir_w110b_puerto_local(b);
+  if (f & uso::tiempo_socket) emitir_w110b_tiempo_socket(b);
+  if (f & uso::reutilizar_socket) emitir_w110e_reutilizar_socket(b);
+  if (f & uso::shutdown) {
     emitir_w110f_cerrar_conexion(b);
     plantar_ws2(b, t, kShutdown);
   }
-  if (f.usa_getsockopt) {
+  if (f & uso::getsockopt) {
     emitir_w110g_error_socket(b);
     plantar_ws2(b, t, kGetSockOpt);
     plantar_socket_refused(b, e);
   }
-  if (f.usa_espera_sockets) {
+  if (f & uso::espera_sockets) {
     emitir_w110n_esperar_sockets(b);
     emitir_w110n_pipe(b);
     simbolos_iat_tuberia(b);
     plantar_ws2(b, t, kWsaPoll);
   }
-  if (f.usa_no_bloqueante) {
+  if (f & uso::no_bloqueante) {
     emitir_w110d_modo_no_bloqueante(b);
     emitir_w110n_modo_no_bloqueante(b);
-    if (!f.usa_espera_sockets) {
+    if (!(f & uso::espera_sockets)) {
       emitir_w110n_pipe(b);
       simbolos_iat_tuberia(b);
     }
@@ -146,38 +146,38 @@ void sockets_110(BufferCodigo& b, const BanderasV110& f, int64_t e) {
   for (int i = kWsaStartup; i <= kSetSockOpt; ++i) plantar_ws2(b, t, i);
 }
 
-void sockets_ipv4(BufferCodigo& b, const BanderasV110& f) {
+void sockets_ipv4(BufferCodigo& b, Usos f) {
   for (int i = kWsaStartup; i <= kWsaCleanup; ++i) plantar_ws2(b, kWs2Base, i);
-  if (f.usa_connect) {
+  if (f & uso::connect) {
     emitir_w18_direccion4(b, "w18b_conectar", "iat_connect");
     plantar_ws2(b, kWs2Base, kConnect);
   }
-  if (f.usa_bind) {
+  if (f & uso::bind) {
     emitir_w18_direccion4(b, "w18c_vincular", "iat_bind");
     plantar_ws2(b, kWs2Base, kBind);
   }
-  if (f.usa_listen) {
+  if (f & uso::listen) {
     emitir_w18d_escuchar(b);
     plantar_ws2(b, kWs2Base, kListen);
   }
-  if (f.usa_accept) {
+  if (f & uso::accept) {
     emitir_w19a_aceptar(b);
     plantar_ws2(b, kWs2Base, kAccept);
   }
-  if (f.usa_send) {
+  if (f & uso::send) {
     emitir_w19b_enviar(b);
     plantar_ws2(b, kWs2Base, kSend);
   }
-  if (f.usa_recv) {
+  if (f & uso::recv) {
     emitir_w19c_recibir(b);
     plantar_ws2(b, kWs2Base, kRecv);
     plantar_ws2(b, kWs2Base, kGetPeerName);
   }
-  if (f.usa_sendto) {
+  if (f & uso::sendto) {
     emitir_w19d_enviar_a(b);
     plantar_ws2(b, kWs2Base, kSendTo);
   }
-  if (f.usa_recvfrom) {
+  if (f & uso::recvfrom) {
     emitir_w110a_recibir_de(b);
     plantar_ws2(b, kWs2Base, kRecvFrom);
   }
@@ -185,14 +185,14 @@ void sockets_ipv4(BufferCodigo& b, const BanderasV110& f) {
 
 }  // namespace
 
-void emitir_runtime_v110(BufferCodigo& b, const BanderasV110& f, int64_t e) {
+void emitir_runtime_v110(BufferCodigo& b, Usos f, int64_t e) {
   base_y_archivos(b, f, e);
   sistema(b, e);
   procesos(b, f, e);
-  if (f.usa_sockets) {
-    emitir_w18a_sockets(b, f.usa_tiempo_socket);
+  if (f & uso::sockets) {
+    emitir_w18a_sockets(b, f & uso::tiempo_socket);
     plantar_socket_table(b, e);
-    if (f.usa_sockets_110) {
+    if (f & uso::sockets_110) {
       sockets_110(b, f, e);
     } else {
       sockets_ipv4(b, f);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "zovezodid/generador/banderas_v110.h"
 #include "zovezodid/pcode/modulo.h"
-#include "zovezodid/pe/banderas_uso.h"
+#include "zovezodid/usos.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/enlace_realbits.h"
 
@@ -10,11 +9,11 @@ namespace zovezodid {
 
 // A module translated by the current driver, before assembly: the code buffer
 // with every function, the runtime routines and the fixed symbols, and the
-// flags of the image.
+// uses of the translation (with uso::arena_128 under the option; BanderasUso
+// is this same mask).
 struct TraduccionV110 {
   BufferCodigo buffer;
-  BanderasV110 banderas;
-  BanderasUso uso;
+  Usos usos = 0;
   EnlaceRealbits enlace;
 };
 

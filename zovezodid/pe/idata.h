@@ -24,6 +24,6 @@ EstadoIdata idata_base();
 // Extended directory with the second KERNEL32.dll descriptor (processes,
 // pipes, signals), the WS2_32.dll imports and the 1.10 socket tables, as the
 // flags ask for them. Changes nothing when none of them is needed.
-EstadoIdata idata_procesos_sockets(EstadoIdata estado, const BanderasUso& banderas);
+EstadoIdata idata_procesos_sockets(EstadoIdata estado, BanderasUso banderas);
 
 }  // namespace zovezodid::pe

@@ -16,21 +16,21 @@ namespace {
 constexpr int64_t kLimiteCodigo = 0x400000;
 constexpr int64_t kRvaIdata = 0x401000;
 
-int64_t tamano_arena(const BanderasUso& b) {
-  int64_t tamano = 0x4003000 + (b.arena_128 ? 0x4000000 : 0);
-  if (b.usa_procesos || b.usa_tuberias || b.usa_senales || b.usa_sockets) tamano += 0x1000;
-  if (b.usa_sockets) tamano += 0x1000;
+int64_t tamano_arena(BanderasUso b) {
+  int64_t tamano = 0x4003000 + (b & uso::arena_128 ? 0x4000000 : 0);
+  if (b & (uso::procesos | uso::tuberias | uso::senales | uso::sockets)) tamano += 0x1000;
+  if (b & uso::sockets) tamano += 0x1000;
   return tamano;
 }
 
 // All .idata stages in their order.
-pe::EstadoIdata construir_idata(const BanderasUso& b) {
+pe::EstadoIdata construir_idata(BanderasUso b) {
   pe::EstadoIdata e = pe::idata_procesos_sockets(pe::idata_base(), b);
-  if (b.usa_espera_sockets || b.usa_no_bloqueante) {
+  if (b & (uso::espera_sockets | uso::no_bloqueante)) {
     e.idata = pe_parche_tuberias(pe_rellenar(e.idata, 4096));
     e.tamano_directorio = 140;
   }
-  if (b.usa_permisos_ruta) {
+  if (b & uso::permisos) {
     e.tamano_crudo = std::max<int64_t>(e.tamano_crudo, 3072);
     e.idata = pe_parche_permisos(pe_rellenar(e.idata, e.tamano_crudo), e.rva_directorio,
                                  e.tamano_directorio);
@@ -43,7 +43,7 @@ pe::EstadoIdata construir_idata(const BanderasUso& b) {
 
 }  // namespace
 
-std::string imagen_windows_v110(std::string codigo_final, const BanderasUso& banderas) {
+std::string imagen_windows_v110(std::string codigo_final, BanderasUso banderas) {
   const int64_t longitud = static_cast<int64_t>(codigo_final.size());
   if (longitud > kLimiteCodigo) wsys_fail("Windows: codigo excesivo");
   const int64_t crudo_texto = (longitud + 511) / 512 * 512;

@@ -14,7 +14,7 @@ namespace zovezodid {
 // than 0x400000 bytes stops the run with "Windows: codigo excesivo". The
 // image is built in the code's own string: the code stays where it is when
 // the string has room for the headers and the import section.
-std::string imagen_windows_v110(std::string codigo_final, const BanderasUso& banderas);
+std::string imagen_windows_v110(std::string codigo_final, BanderasUso banderas);
 
 // .idata offset of the WS2_32.dll address table: 3584 with the 1.10 socket
 // tables, else 2720. Slot i of that table lies at RVA 0x401000 + offset + 8i.
