@@ -33,7 +33,8 @@ constexpr Usos kDesdeNoBloqueante = uso::no_bloqueante | kDesdeShutdown;
 constexpr Usos kDesdeEspera = uso::espera_sockets | kDesdeNoBloqueante;
 
 // One slot of an address table: when it is present and where its hint/name
-// entry lies; the function is the one of that slot in the import table.
+// entry lies; the function is the one of that slot in the import table. The
+// present slots of a table are always its first ones.
 struct Importacion {
   Usos presente;
   int64_t nombre;  // offset of its hint/name entry; 0: chosen by the flags
@@ -170,6 +171,7 @@ EstadoIdata directorio_extendido(EstadoIdata e, BanderasUso b) {
   elementos.push_back({kBusquedaProcesos, tabla});
 
   e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
+  anotar_ranuras(e, TablaIat::kernel32_procesos, kTablaProcesos, nombres.size());
   e.tamano_crudo = 3072;
   e.rva_directorio = kRvaIdata + kDirectorioExtendido;
   e.tamano_directorio = 100;
@@ -193,13 +195,15 @@ std::vector<int64_t> nombres_sockets(BanderasUso b, std::vector<Elemento>& eleme
 // The IPv4 WS2_32.dll socket table.
 EstadoIdata tabla_sockets(EstadoIdata e, BanderasUso b) {
   std::vector<Elemento> elementos;
-  const std::string tabla = tabla_importacion(nombres_sockets(b, elementos));
+  const std::vector<int64_t> nombres = nombres_sockets(b, elementos);
+  const std::string tabla = tabla_importacion(nombres);
   const int64_t direccion = pe_iat_sockets(false);
   elementos.push_back({direccion, tabla});
   elementos.push_back({elegir(b, kBusquedaSockets), tabla});
   elementos.push_back({nombre_ws2_32(b), nombre_dll(kFilasWs2[0].dll)});
 
   e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
+  anotar_ranuras(e, TablaIat::ws2, direccion, nombres.size());
   e.tamano_crudo = b & kDesdeSend ? 3584 : 3072;
   e.tamano_directorio = 120;
   e.tamano_iat = direccion + longitud(tabla) - kIatInicio;
@@ -224,6 +228,7 @@ EstadoIdata tablas_sockets_110(EstadoIdata e, BanderasUso b) {
   elementos.push_back({kBusquedaSockets110, tabla});
 
   e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
+  anotar_ranuras(e, TablaIat::ws2, direccion, nombres.size());
   e.tamano_crudo = 4096;
   e.tamano_iat = direccion + longitud(tabla) - kIatInicio;
   return e;

@@ -133,7 +133,7 @@ std::string imagen_de(TraduccionV110& t) {
   for (const ParcheRel32& p : t.buffer.parches)
     if (p.etiqueta.rfind("dato:", 0) != 0 && !valor_etiqueta(t.buffer, p.etiqueta))
       plantar_simbolo(t.buffer, p.etiqueta, 0);
-  return imagen_windows_v110(x64_ensamblar(t.buffer), t.usos);
+  return imagen_windows_v110(x64_ensamblar(t.buffer), t.disposicion);
 }
 
 std::map<std::string, int64_t> simbolos_iat(BufferCodigo& b) {

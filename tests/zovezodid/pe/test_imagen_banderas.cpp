@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "zovezodid/pe/banderas_uso.h"
 #include "zovezodid/pe/idata.h"
 #include "zovezodid/pe/imagen_windows_v110.h"
+#include "zovezodid/tabla_arena.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace {
 
@@ -148,6 +151,36 @@ TEST(ImagenBanderas, ImportacionesYSlotsParaCadaJuegoValido) {
         EXPECT_LE(fin + 8, fin_iat) << describir(b);
         EXPECT_GE(d.tabla, 0x4010D0u) << describir(b);
       }
+    }
+  }
+}
+
+// The layout the generator binds its symbols from is the file's: it gives
+// every import the slot the file fills with that function and no other import
+// a slot (slot 24 keeps its symbol's place when the permission patch gives it
+// another function), an arena object a place exactly when it fits in .arena,
+// and an image equal to the one of its flags.
+TEST(ImagenBanderas, LaDisposicionEsLaDeLaImagen) {
+  for (BanderasUso b : banderas_validas()) {
+    const zovezodid::pe::DisposicionV110 d = zovezodid::pe::disposicion_v110(b);
+    const std::string bytes = imagen_windows_v110("\xC3", d);
+    EXPECT_EQ(bytes, imagen_windows_v110("\xC3", b)) << describir(b);
+    const ImagenPe img(bytes);
+    std::map<std::string, int64_t> ranuras;
+    for (const prueba_pe::ImportacionPe& imp : img.importaciones()) ranuras[imp.funcion] = imp.rva_slot;
+    for (const zovezodid::FilaImportacion& f : zovezodid::kImportaciones) {
+      std::string funcion(f.funcion);
+      if (f.simbolo == "iat_setattr" && tiene(b, uso::permisos)) funcion = "GetFileInformationByHandleEx";
+      const auto r = ranuras.find(funcion);
+      EXPECT_EQ(d.ranura(f), r == ranuras.end() ? 0 : r->second) << describir(b) << " " << f.simbolo;
+    }
+    const int64_t arena = img.secciones()[2].tamano_virtual;
+    const int64_t ampliacion = tiene(b, uso::arena_128) ? 0x4000000 : 0;
+    for (size_t i = 0; i < std::size(zovezodid::kObjetosArena); ++i) {
+      const zovezodid::ObjetoArena& o = zovezodid::kObjetosArena[i];
+      const int64_t desplazamiento = o.desplazamiento + (o.desplazamiento >= 0x4000000 ? ampliacion : 0);
+      const bool cabe = desplazamiento + o.tamano <= arena;
+      EXPECT_EQ(d.objeto(i), cabe ? 0x402000 + desplazamiento : 0) << describir(b) << " " << o.simbolo;
     }
   }
 }
