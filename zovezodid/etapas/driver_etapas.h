@@ -8,6 +8,7 @@
 
 #include "zovezodid/generador/bucle_traduccion.h"
 #include "zovezodid/pcode/modulo.h"
+#include "zovezodid/pe/simbolo_fijo.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/enlace_realbits.h"
 
@@ -18,12 +19,6 @@
 //   functions and their instructions, 9 the runtime, 10 the fixed symbols,
 //   11 assembly and the image.
 namespace zovezodid {
-
-// A fixed symbol: an import slot or an arena place, its RVA minus 0x1000.
-struct SimboloFijo {
-  std::string nombre;
-  int64_t valor;
-};
 
 using TraductorNativas = void (*)(BufferCodigo& buffer, int64_t a, int64_t ip, const EnlaceRealbits& enlace);
 using EmisorRuntime = void (*)(BufferCodigo& buffer);

@@ -51,7 +51,7 @@ void lea_r12_arena(BufferCodigo& b) {
 std::vector<SimboloFijo> slots(const DisposicionEtapa& d) {
   std::vector<SimboloFijo> s;
   const int64_t iat = kRvaIdataEtapas - 0x1000 + iat_kernel32_etapa(d);
-  for (int i = 0; i < d.slots_kernel32; ++i) s.push_back({std::string(nombre_slot_kernel32(i)), iat + 8 * i});
+  for (int i = 0; i < d.slots_kernel32; ++i) s.push_back({nombre_slot_kernel32(i), iat + 8 * i});
   if (d.con_shell32) s.push_back({"iat_argv", kRvaIdataEtapas - 0x1000 + iat_shell32_etapa(d)});
   return s;
 }

@@ -17,6 +17,7 @@ TraduccionAntigua traducir_windows_etapa5e(ModuloPcode& modulo) {
                      [&](uint32_t a, int64_t ip) { nativa_linea_ruta(t.buffer, a, ip, enlace); });
   emitir_runtime_etapa5e(t.buffer);
   t.imagen = ImagenAntigua::etapa5e;
+  plantar_simbolos_antiguos(t.buffer, t.imagen);
   return t;
 }
 
@@ -36,6 +37,7 @@ TraduccionAntigua traducir_windows_v13(ModuloPcode& modulo) {
   });
   emitir_runtime_v13(t.buffer);
   t.imagen = ImagenAntigua::v13;
+  plantar_simbolos_antiguos(t.buffer, t.imagen);
   return t;
 }
 

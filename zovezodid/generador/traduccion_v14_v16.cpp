@@ -4,7 +4,6 @@
 #include "zovezodid/generador/bucle_traduccion.h"
 #include "zovezodid/generador/nativas_antiguas.h"
 #include "zovezodid/generador/runtime_antiguo.h"
-#include "zovezodid/generador/simbolos_v110.h"
 #include "zovezodid/generador/traduccion_antigua.h"
 #include "zovezodid/runtime/archivos.h"
 #include "zovezodid/runtime/descriptores.h"
@@ -51,13 +50,10 @@ ImagenAntigua emitir_marcados_v14(BufferCodigo& b, const BanderasAntiguas& f) {
   if (f.usa_listar) {
     if (f.usa_estado) emitir_w14b_estado(b);
     emitir_w14c_listar(b);
-    plantar_kernel32(b, 20, 23);
-    plantar_iat_argv_ancho(b);
     return ImagenAntigua::v14c;
   }
   if (f.usa_estado) {
     emitir_w14b_estado(b);
-    plantar_kernel32(b, 20, 20);
     return ImagenAntigua::v14b;
   }
   return ImagenAntigua::v14a;
@@ -69,15 +65,11 @@ ImagenAntigua emitir_marcados_v15(BufferCodigo& b, const BanderasAntiguas& f) {
   if (f.usa_estado) emitir_w14b_estado(b);
   if (f.usa_listar) emitir_w14c_listar(b);
   if (f.usa_permisos) emitir_w15a_permisos(b);
-  plantar_kernel32(b, 20, 24);
-  plantar_iat_argv_ancho(b);
   if (!f.usa_descriptores) return ImagenAntigua::v15a;
   emitir_w15b_abrir(b);
   if (f.usa_lectura_escritura) emitir_w15c_leer(b);
-  plantar_fd_table(b, 0);
   if (!f.usa_posicionar) return ImagenAntigua::v15c;
   emitir_w15d_posicionar(b);
-  plantar_kernel32(b, 25, 26);
   return ImagenAntigua::v15d;
 }
 
@@ -90,22 +82,9 @@ void emitir_marcados_v16(BufferCodigo& b, const BanderasAntiguas& f, int r) {
   if (f.usa_lectura_escritura) emitir_w15c_leer(b);
   if (f.usa_posicionar) emitir_w15d_posicionar(b);
   emitir_w16a_tiempo(b);
-  plantar_kernel32(b, 20, 30);
-  plantar_iat_argv_ancho(b);
-  plantar_fd_table(b, 0);
-  if (r >= kRevB) {
-    emitir_w16b_entorno(b);
-    plantar_kernel32(b, 31, 32);
-  }
-  if (r >= kRevC) {
-    emitir_w16c_directorio(b);
-    plantar_kernel32(b, 33, 34);
-  }
-  if (r >= kRevD) {
-    emitir_w16d_sistema(b);
-    plantar_kernel32(b, 35, 35);
-    plantar_iat_rtlversion(b);
-  }
+  if (r >= kRevB) emitir_w16b_entorno(b);
+  if (r >= kRevC) emitir_w16c_directorio(b);
+  if (r >= kRevD) emitir_w16d_sistema(b);
 }
 
 // Some CALL_NATIVE of the module, reachable or not, calls a native of the
@@ -130,6 +109,7 @@ TraduccionAntigua traducir_revision_16(ModuloPcode& modulo, int r) {
   emitir_cabeza_antigua(t.buffer);
   emitir_marcados_v16(t.buffer, banderas, r);
   t.imagen = rev.imagen;
+  plantar_simbolos_antiguos(t.buffer, t.imagen);
   return t;
 }
 
@@ -153,6 +133,7 @@ TraduccionAntigua traducir_windows_v14(ModuloPcode& modulo) {
                                          banderas);
   emitir_cabeza_antigua(t.buffer);
   t.imagen = emitir_marcados_v14(t.buffer, banderas);
+  plantar_simbolos_antiguos(t.buffer, t.imagen);
   return t;
 }
 
@@ -165,6 +146,7 @@ TraduccionAntigua traducir_windows_v15(ModuloPcode& modulo) {
                                          banderas);
   emitir_cabeza_antigua(t.buffer);
   t.imagen = emitir_marcados_v15(t.buffer, banderas);
+  plantar_simbolos_antiguos(t.buffer, t.imagen);
   return t;
 }
 
