@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "zovezodid/x64/bloques_grandes.h"
+#include "zovezodid/x64/tira_bytes.h"
 
 namespace zovezodid {
 
@@ -19,19 +19,31 @@ class OrdenEtiquetas {
  public:
   void reserve(size_t bytes) { bytes_.reserve(bytes); }
 
-  void agregar(uint32_t id) {
-    if (id < kMaximoIp && id == ultimo_ip_ + 1) {
-      bytes_.push_back(kSiguienteIp);
+  // agregar for an instruction label (below kMaximoIp).
+  [[gnu::always_inline]] void agregar_ip(uint32_t id) {
+    if (id == ultimo_ip_ + 1 && bytes_.cabe(1)) {
+      *bytes_.espacio(0) = static_cast<char>(kSiguienteIp);
+      bytes_.avanzar(1);
       ultimo_ip_ = id;
+      return;
+    }
+    agregar_otra(id);
+  }
+
+  void agregar(uint32_t id) {
+    if (id < kMaximoIp) {
+      agregar_ip(id);
       return;
     }
     // A family seen before, a step of one byte: two bytes.
     const uint32_t f = id / kMaximoIp;
-    if (id < kPrimerNombre && f > 0 && f < ultimos_.size() && kFamilia + f < 0x80) {
+    if (id < kPrimerNombre && f > 0 && f < ultimos_.size() && kFamilia + f < 0x80 && bytes_.cabe(2)) {
       const uint64_t z = zigzag(int64_t{id % kMaximoIp} - static_cast<int32_t>(ultimos_[f]));
       if (z < 0x80) {
-        bytes_.push_back(static_cast<uint8_t>(kFamilia + f));
-        bytes_.push_back(static_cast<uint8_t>(z));
+        char* d = bytes_.espacio(0);
+        d[0] = static_cast<char>(kFamilia + f);
+        d[1] = static_cast<char>(z);
+        bytes_.avanzar(2);
         ultimos_[f] = id % kMaximoIp;
         return;
       }
@@ -85,20 +97,23 @@ class OrdenEtiquetas {
   }
 
   // v in 7-bit groups, low group first, the high bit set on all but the last.
-  [[gnu::always_inline]] void poner(uint64_t v) {
-    for (; v >= 0x80; v >>= 7) bytes_.push_back(static_cast<uint8_t>(v | 0x80));
-    bytes_.push_back(static_cast<uint8_t>(v));
+  void poner(uint64_t v) {
+    char* d = bytes_.espacio(10);
+    size_t n = 0;
+    for (; v >= 0x80; v >>= 7) d[n++] = static_cast<char>(v | 0x80);
+    d[n++] = static_cast<char>(v);
+    bytes_.avanzar(n);
   }
   uint64_t tomar(size_t& i) const {
     uint64_t v = 0;
     for (int s = 0;; s += 7) {
-      const uint8_t b = bytes_[i++];
+      const auto b = static_cast<uint8_t>(bytes_.datos()[i++]);
       v |= uint64_t{b & 0x7Fu} << s;
       if (b < 0x80) return v;
     }
   }
 
-  std::vector<uint8_t, AsignadorBloques<uint8_t>> bytes_;
+  TiraBytes bytes_;
   uint32_t ultimo_ip_ = UINT32_MAX;  // the last number of "ip:"
   std::vector<uint32_t> ultimos_;    // of each other family (slot 0 unused)
 };

@@ -64,18 +64,26 @@ constexpr int maximo(std::initializer_list<int> v) {
 inline constexpr size_t kBytesPlantilla = 112;
 inline constexpr size_t kUsosPlantilla = 16;
 
+// A rel32 field to a label of a template, or a label bound at offset.
+struct UsoPlantilla {
+  uint8_t offset;
+  uint8_t etiqueta;
+  bool ligar;
+};
+
+// Appends a template's bytes (its holes filled) part by part through
+// x64_emitir, x64_rel32 and x64_etiqueta, with the labels e: what emitir
+// does in one go when the buffer has room.
+void emitir_por_partes(BufferCodigo& buffer, const char* bytes, size_t n, const UsoPlantilla* usos, size_t n_usos,
+                       const Etiqueta* e);
+
 // A template with NV value holes and NE labels.
 template <int NV, int NE>
 struct Plantilla {
   struct Hueco {
     uint8_t offset, ancho;
   };
-  // A rel32 field to a label, or a label bound at offset.
-  struct Uso {
-    uint8_t offset;
-    uint8_t etiqueta;
-    bool ligar;
-  };
+  using Uso = UsoPlantilla;
 
   std::array<char, kBytesPlantilla> bytes{};
   uint8_t n = 0;
@@ -87,7 +95,7 @@ struct Plantilla {
   constexpr std::string_view texto() const { return std::string_view(bytes.data(), n); }
 
   // Appends the code: NV integers for the holes, then NE labels (Etiqueta or
-  // name).
+  // name). The parts, references and labels are those of emitir_por_partes.
   template <class... A>
   [[gnu::always_inline]] void emitir(BufferCodigo& buffer, const A&... a) const {
     static_assert(sizeof...(A) == NV + NE, "a template takes a value per hole, then a label per label");
@@ -96,43 +104,73 @@ struct Plantilla {
     [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
       (tomar<I>(buffer, v, e, a), ...);
     }(std::index_sequence_for<A...>{});
-    const char* src = bytes.data();
-    char copia[kBytesPlantilla];
-    if constexpr (NV > 0) {
-      std::memcpy(copia, bytes.data(), n);
-      [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
-        (poner(copia + valores[K].offset, valores[K].ancho, v[K]), ...);
-      }(std::make_index_sequence<NV>{});
-      src = copia;
+    if (buffer.partes.cabe(kBytesPlantilla) && (n_usos == 0 || buffer.parches.caben(kUsosPlantilla))) {
+      en_sitio(buffer, v, e);
+      return;
     }
-    // One step per use, unrolled: the template's layout folds into constants.
-    size_t desde = 0;
-    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
-      (paso(buffer, src, desde, K, e.data()), ...);
-    }(std::make_index_sequence<kUsosPlantilla>{});
-    if (desde < n) x64_emitir(buffer, std::string_view(src + desde, n - desde));
+    char copia[kBytesPlantilla];
+    std::memcpy(copia, bytes.data(), n);
+    llenar(copia, v);
+    emitir_por_partes(buffer, copia, n, usos.data(), n_usos, e.data());
   }
 
  private:
+  // Writes the code straight into the room made: the bytes, the holes, each
+  // label's number in its placeholder; then counts the parts and the
+  // references, and binds the labels at their offsets. Inlined, the
+  // template's layout folds into constants.
+  [[gnu::always_inline]] void en_sitio(BufferCodigo& buffer, const std::array<int64_t, NV + 1>& v,
+                                       const std::array<Etiqueta, NE + 1>& e) const {
+    char* d = buffer.partes.final();
+    const int64_t inicio = buffer.posicion;
+    const size_t primera = buffer.partes.size();
+    // A template whose length is not known here (one of a table) copies the
+    // whole array, within the room checked.
+    std::memcpy(d, bytes.data(), __builtin_constant_p(n) ? n : kBytesPlantilla);
+    llenar(d, v);
+    ListaParches::Serie serie = buffer.parches.empezar();
+    size_t partes = 0, desde = 0;
+    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+      (parte_en_sitio(d, inicio, primera, serie, partes, desde, K, e.data()), ...);
+    }(std::make_index_sequence<kUsosPlantilla>{});
+    if (desde < n) ++partes;
+    buffer.parches.cerrar(serie);
+    buffer.partes.avanzar(n, partes);
+    buffer.posicion = inicio + n;
+    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+      (ligar_en_sitio(buffer, inicio, K, e.data()), ...);
+    }(std::make_index_sequence<kUsosPlantilla>{});
+  }
+  [[gnu::always_inline]] void parte_en_sitio(char* d, int64_t inicio, size_t primera, ListaParches::Serie& serie,
+                                             size_t& partes, size_t& desde, size_t k, const Etiqueta* e) const {
+    if (k >= n_usos) return;
+    const Uso& u = usos[k];
+    if (u.ligar) {
+      if (u.offset > desde) ++partes;
+      desde = u.offset;
+      return;
+    }
+    std::memcpy(d + u.offset, &e[u.etiqueta].id, 4);
+    // The bytes before the field are a part, the placeholder the next one.
+    ListaParches::anotar(serie, primera + partes + 1, inicio + u.offset + 4);
+    partes += 2;
+    desde = u.offset + 4u;
+  }
+  [[gnu::always_inline]] void ligar_en_sitio(BufferCodigo& buffer, int64_t inicio, size_t k, const Etiqueta* e) const {
+    if (k < n_usos && usos[k].ligar) x64_etiqueta_en(buffer, e[usos[k].etiqueta], inicio + usos[k].offset);
+  }
+
+  [[gnu::always_inline]] void llenar(char* d, const std::array<int64_t, NV + 1>& v) const {
+    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+      (poner(d + valores[K].offset, valores[K].ancho, v[K]), ...);
+    }(std::make_index_sequence<NV>{});
+  }
   [[gnu::always_inline]] static void poner(char* p, uint8_t ancho, int64_t v) {
     switch (ancho) {
       case 8: escribir_le64(p, v); break;
       case 4: escribir_le32(p, v); break;
       case 2: p[1] = static_cast<char>(static_cast<uint64_t>(v) >> 8); [[fallthrough]];
       default: p[0] = static_cast<char>(v); break;
-    }
-  }
-  [[gnu::always_inline]] void paso(BufferCodigo& buffer, const char* src, size_t& desde, size_t k,
-                                   const Etiqueta* e) const {
-    if (k >= n_usos) return;
-    const Uso& u = usos[k];
-    if (u.ligar) {
-      if (u.offset > desde) x64_emitir(buffer, std::string_view(src + desde, u.offset - desde));
-      x64_etiqueta(buffer, e[u.etiqueta]);
-      desde = u.offset;
-    } else {
-      x64_rel32(buffer, std::string_view(src + desde, u.offset - desde), e[u.etiqueta]);
-      desde = u.offset + 4u;
     }
   }
   template <size_t I, class T>

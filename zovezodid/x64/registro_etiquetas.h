@@ -86,13 +86,13 @@ class RegistroEtiquetas {
 
   RegistroEtiquetas() {
     for (const auto& [prefijo, sufijo] : kFamiliasFijas)
-      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}, {}, 0});
+      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, 0});
     std::fill(std::begin(fijos_), std::end(fijos_), kNinguno);
   }
 
   // Room for n instruction labels and about `otras` named ones.
   void reserve(size_t n, size_t otras) {
-    familias_[0].valores.reserve(n);
+    ip_.valores.reserve(n);
     entradas_.reserve(otras);
     orden_.reserve(n + 2 * otras);
     reserva_pares_ = n;
@@ -134,24 +134,16 @@ class RegistroEtiquetas {
   // room. False (nothing done) for any other label and for a duplicate:
   // definir then decides.
   [[gnu::always_inline]] bool definir_pronto(Etiqueta e, int64_t valor) {
-    if (valor <= INT32_MIN || valor > INT32_MAX) return false;
-    Familia& ip = familias_[0];
-    if (e.id < ip.valores.size()) {
-      uint64_t& bits = ip.definidas[e.id / 64];
+    if (e.id < ip_.valores.size() && valor > INT32_MIN && valor <= INT32_MAX) {
+      uint64_t& bits = ip_.definidas[e.id / 64];
       const uint64_t bit = uint64_t{1} << (e.id % 64);
       if (bits & bit) return false;
       bits |= bit;
-      ip.valores[e.id] = static_cast<int32_t>(valor);
-      orden_.agregar(e.id);
+      ip_.valores[e.id] = static_cast<int32_t>(valor);
+      orden_.agregar_ip(e.id);
       return true;
     }
-    if (e.id < kMaximoIp || e.id >= kPrimerNombre) return false;
-    Familia& f = familias_[e.id / kMaximoIp];
-    const uint32_t n = e.id % kMaximoIp;
-    if (f.pares.size() == f.pares.capacity() || (!f.pares.empty() && n <= f.pares.back().numero)) return false;
-    f.pares.push_back(Par{n, static_cast<int32_t>(valor)});
-    orden_.agregar(e.id);
-    return true;
+    return definir_en_familia(e, valor);
   }
   // Sets the value, defining the label if it has none.
   void plantar(Etiqueta e, int64_t valor) {
@@ -167,14 +159,22 @@ class RegistroEtiquetas {
   // the one found last on, so that labels read in about the order they were
   // defined (as the fixups and the maps read them) are found at once.
   std::optional<int64_t> valor(Etiqueta e) {
+    int64_t v;
+    if (!leer_valor(e, v)) return std::nullopt;
+    return v;
+  }
+  // valor as a flag and the value in v, without a call for the usual labels.
+  [[gnu::always_inline]] bool leer_valor(Etiqueta e, int64_t& v) {
     if (e.id < kPrimerNombre) {
-      const int32_t* v = casilla_numerada(e);
-      if (v == nullptr) return std::nullopt;
-      return *v != kGrande ? *v : grandes_.at(e.id);
+      const int32_t* c = casilla_numerada(e);
+      if (c == nullptr) return false;
+      v = *c;
+      if (*c == kGrande) v = grandes_.at(e.id);
+      return true;
     }
     const Entrada& x = entradas_[e.id - kPrimerNombre];
-    if (!x.definida) return std::nullopt;
-    return x.valor;
+    v = x.valor;
+    return x.definida;
   }
 
   // Calls f(label number) for the labels with a value, in the order they got it.
@@ -193,17 +193,29 @@ class RegistroEtiquetas {
     return Etiqueta{entrada(x.prefijo + std::to_string(numero) + x.sufijo)};
   }
 
+  // definir_pronto for a family other than "ip:": its next number, within
+  // its room.
+  [[gnu::noinline]] bool definir_en_familia(Etiqueta e, int64_t valor) {
+    if (e.id < kMaximoIp || e.id >= kPrimerNombre || valor <= INT32_MIN || valor > INT32_MAX) return false;
+    Familia& f = familias_[e.id / kMaximoIp];
+    const uint32_t n = e.id % kMaximoIp;
+    if (f.pares.size() == f.pares.capacity() || (!f.pares.empty() && n <= f.pares.back().numero)) return false;
+    f.pares.push_back(Par{n, static_cast<int32_t>(valor)});
+    orden_.agregar(e.id);
+    return true;
+  }
+
   [[gnu::noinline]] bool definir_otra(Etiqueta e, int64_t valor) {
     if (e.id < kPrimerNombre) {
       Familia& f = familias_[e.id / kMaximoIp];
       const uint32_t n = e.id % kMaximoIp;
       if (e.id < kMaximoIp) {
-        if (n >= f.valores.size()) crecer(f, n + 1);
-        uint64_t& bits = f.definidas[n / 64];
+        if (n >= ip_.valores.size()) crecer(ip_, n + 1);
+        uint64_t& bits = ip_.definidas[n / 64];
         const uint64_t bit = uint64_t{1} << (n % 64);
         if (bits & bit) return false;
         bits |= bit;
-        guardar(e.id, f.valores[n], valor);
+        guardar(e.id, ip_.valores[n], valor);
       } else if (f.pares.empty() || n > f.pares.back().numero) {
         if (f.pares.capacity() == 0) f.pares.reserve(reserva_pares_);
         f.pares.push_back(Par{n, 0});
@@ -236,16 +248,19 @@ class RegistroEtiquetas {
     uint32_t numero;
     int32_t valor;
   };
-  // The values of a family. "ip:" has a label for nearly every number: its
-  // values by number, with a bit per number that has one. The others have a
-  // few labels spread over the instructions: their numbers with a value, in
-  // order (found from the last one found on, as the fixups read them).
+  // A family: its texts and, but for "ip:", its labels. These are a few
+  // spread over the instructions: their numbers with a value, in order
+  // (found from the last one found on, as the fixups read them).
   struct Familia {
     std::string prefijo, sufijo;
-    std::vector<int32_t, AsignadorBloques<int32_t>> valores;
-    std::vector<uint64_t> definidas;
     std::vector<Par, AsignadorBloques<Par>> pares;
     size_t cursor = 0;  // where the last search ended
+  };
+  // "ip:" has a label for nearly every number: its values by number, with a
+  // bit per number that has one.
+  struct ValoresIp {
+    std::vector<int32_t, AsignadorBloques<int32_t>> valores;
+    std::vector<uint64_t> definidas;
   };
   // Where a name's text begins in nombres_, its length and its value.
   struct Entrada {
@@ -270,16 +285,20 @@ class RegistroEtiquetas {
   }
 
   // The value's slot of a numbered label, or null when it has none.
-  int32_t* casilla_numerada(Etiqueta e) {
-    Familia& f = familias_[e.id / kMaximoIp];
+  [[gnu::always_inline]] int32_t* casilla_numerada(Etiqueta e) {
     const uint32_t n = e.id % kMaximoIp;
     if (e.id < kMaximoIp) {
-      if (n >= f.valores.size() || !(f.definidas[n / 64] >> (n % 64) & 1)) return nullptr;
-      return &f.valores[n];
+      if (n >= ip_.valores.size() || !(ip_.definidas[n / 64] >> (n % 64) & 1)) return nullptr;
+      return &ip_.valores[n];
     }
+    Familia& f = familias_[e.id / kMaximoIp];
     const size_t c = f.cursor, tam = f.pares.size();
     if (c < tam && f.pares[c].numero == n) return &f.pares[c].valor;
     if (c + 1 < tam && f.pares[c + 1].numero == n) return &f.pares[f.cursor = c + 1].valor;
+    return buscar_par(f, n);
+  }
+  // The slot of number n in the family's pairs by search, or null.
+  [[gnu::noinline]] static int32_t* buscar_par(Familia& f, uint32_t n) {
     auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n, [](const Par& p, uint32_t x) { return p.numero < x; });
     if (i == f.pares.end() || i->numero != n) return nullptr;
     f.cursor = static_cast<size_t>(i - f.pares.begin());
@@ -287,7 +306,7 @@ class RegistroEtiquetas {
   }
 
   // Grows within the room reserved before doubling past it.
-  static void crecer(Familia& f, size_t n) {
+  static void crecer(ValoresIp& f, size_t n) {
     const size_t cabe = f.valores.capacity();
     const size_t tam = std::max(n, n <= cabe ? std::min(2 * f.valores.size(), cabe) : 2 * f.valores.size());
     f.valores.resize(tam);
@@ -314,6 +333,7 @@ class RegistroEtiquetas {
   }
   void redistribuir(size_t tam);
 
+  ValoresIp ip_;
   std::vector<Familia> familias_;
   std::vector<Entrada> entradas_;
   TiraBytes nombres_;
