@@ -27,11 +27,6 @@ void reservar(BufferCodigo& b, uint32_t n) {
 
 }  // namespace
 
-bool punto_seguro(int opcode) {
-  return opcode == ADD || opcode == CALL_NATIVE || opcode == NEW_ARRAY || opcode == INDEX ||
-         opcode == SET_INDEX;
-}
-
 void iniciar_traduccion(ModuloPcode& modulo, BufferCodigo& buffer, EnlaceRealbits& enlace) {
   enlace = enlazar_realbits(modulo);
   if (modulo.num_instrucciones > kMaximoInstrucciones || modulo.globales.size() > kMaximoGlobales)

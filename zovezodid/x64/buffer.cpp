@@ -30,35 +30,35 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
   return p;
 }();
 
-[[noreturn, gnu::noinline, gnu::cold]] void fallar_referencia(const BufferCodigo& buffer,
-                                                              const ListaParches::Referencia& r, bool ausente) {
-  if (ausente) fallar_backend("etiqueta ausente: " + texto_etiqueta(buffer, r.etiqueta));
+[[noreturn, gnu::noinline, gnu::cold]] void fallar_referencia(const BufferCodigo& buffer, Etiqueta etiqueta,
+                                                              bool ausente) {
+  if (ausente) fallar_backend("etiqueta ausente: " + texto_etiqueta(buffer, etiqueta));
   fallar_backend("rel32 fuera de rango");
 }
 
 // Fills the rel32 field of a reference with the distance to its label.
 [[gnu::always_inline]] inline void rellenar(BufferCodigo& buffer, const ListaParches::Referencia& r,
                                             std::optional<int64_t> destino) {
-  if (!destino) fallar_referencia(buffer, r, true);
+  if (!destino) fallar_referencia(buffer, r.etiqueta, true);
   int64_t d = 0;
   if (__builtin_sub_overflow(*destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX)
-    fallar_referencia(buffer, r, false);
+    fallar_referencia(buffer, r.etiqueta, false);
   buffer.partes.escribir_le32(r.fin_campo - 4, d);
 }
 
 // Every reference by its label's value in the register, read from the
 // placeholder and written over it.
 void rellenar_desde_registro(BufferCodigo& buffer) {
-  RegistroEtiquetas& registro = buffer.etiquetas.registro();
+  RegistroEtiquetas::Lector registro(buffer.etiquetas.registro());
   char* const codigo = buffer.partes.datos();
-  buffer.parches.recorrer_fines([&](uint32_t fin, uint32_t parte) {
+  buffer.parches.recorrer_fines([&](uint32_t fin, uint32_t) {
     char* campo = codigo + fin - 4;
     uint32_t id;
     std::memcpy(&id, campo, 4);
     int64_t destino = 0, d = 0;
-    const bool definida = registro.leer_valor(Etiqueta{id}, destino);
+    const bool definida = registro.leer(Etiqueta{id}, destino);
     if (!definida || __builtin_sub_overflow(destino, int64_t{fin}, &d) || d != static_cast<int32_t>(d))
-      fallar_referencia(buffer, ListaParches::Referencia{fin, parte, Etiqueta{id}}, !definida);
+      fallar_referencia(buffer, Etiqueta{id}, !definida);
     escribir_le32(campo, d);
   });
 }

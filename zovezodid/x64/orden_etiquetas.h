@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -35,9 +36,9 @@ class OrdenEtiquetas {
       agregar_ip(id);
       return;
     }
-    // A family seen before, a step of one byte: two bytes.
+    // A family of one byte, a step of one byte: two bytes.
     const uint32_t f = id / kMaximoIp;
-    if (id < kPrimerNombre && f > 0 && f < ultimos_.size() && kFamilia + f < 0x80 && bytes_.cabe(2)) {
+    if (id < kPrimerNombre && f < kFamiliasCortas && bytes_.cabe(2)) {
       const uint64_t z = zigzag(int64_t{id % kMaximoIp} - static_cast<int32_t>(ultimos_[f]));
       if (z < 0x80) {
         char* d = bytes_.espacio(0);
@@ -54,7 +55,7 @@ class OrdenEtiquetas {
   // Calls f(id) for each label, in order.
   template <class F>
   void recorrer(F&& f) const {
-    std::vector<uint32_t> ultimos(std::max<size_t>(ultimos_.size(), 1), UINT32_MAX);
+    std::vector<uint32_t> ultimos(kFamiliasCortas + lejanas_.size(), UINT32_MAX);
     for (size_t i = 0; i < bytes_.size();) {
       const uint64_t v = tomar(i);
       if (v == kNombre) {
@@ -74,7 +75,7 @@ class OrdenEtiquetas {
 
  private:
   // The first value of an entry; kFamilia + f is a label of family f.
-  static constexpr uint64_t kSiguienteIp = 0, kNombre = 1, kFamilia = 2;
+  static constexpr uint32_t kSiguienteIp = 0, kNombre = 1, kFamilia = 2;
 
   [[gnu::noinline]] void agregar_otra(uint32_t id) {
     if (id >= kPrimerNombre) {
@@ -83,8 +84,8 @@ class OrdenEtiquetas {
       return;
     }
     const uint32_t f = id / kMaximoIp, n = id % kMaximoIp;
-    if (f >= ultimos_.size()) ultimos_.resize(f + 1, UINT32_MAX);
-    uint32_t& ultimo = f == 0 ? ultimo_ip_ : ultimos_[f];
+    if (f >= kFamiliasCortas + lejanas_.size()) lejanas_.resize(f + 1 - kFamiliasCortas, UINT32_MAX);
+    uint32_t& ultimo = f == 0 ? ultimo_ip_ : f < kFamiliasCortas ? ultimos_[f] : lejanas_[f - kFamiliasCortas];
     poner(kFamilia + f);
     poner(zigzag(int64_t{n} - static_cast<int32_t>(ultimo)));
     ultimo = n;
@@ -115,7 +116,15 @@ class OrdenEtiquetas {
 
   TiraBytes bytes_;
   uint32_t ultimo_ip_ = UINT32_MAX;  // the last number of "ip:"
-  std::vector<uint32_t> ultimos_;    // of each other family (slot 0 unused)
+  // The last number of each other family: those whose entry starts with one
+  // byte (kFamilia + f below 0x80), then the rest. Slot 0 is unused.
+  static constexpr uint32_t kFamiliasCortas = 0x80 - kFamilia;
+  std::array<uint32_t, kFamiliasCortas> ultimos_ = [] {
+    std::array<uint32_t, kFamiliasCortas> u{};
+    u.fill(UINT32_MAX);
+    return u;
+  }();
+  std::vector<uint32_t> lejanas_;
 };
 
 }  // namespace zovezodid

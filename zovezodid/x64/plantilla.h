@@ -64,25 +64,50 @@ constexpr int maximo(std::initializer_list<int> v) {
 inline constexpr size_t kBytesPlantilla = 112;
 inline constexpr size_t kUsosPlantilla = 16;
 
-// A rel32 field to a label of a template, or a label bound at offset.
+// A value hole of a template: where it lies and how many bytes it has.
+struct HuecoPlantilla {
+  uint8_t offset, ancho;
+};
+// What a template does at an offset besides laying bytes.
+enum class TipoUso : uint8_t {
+  rel32,  // a rel32 field to the label
+  ligar,  // the label bound here
+  corte,  // a part ends here (where the bytes before were emitted apart)
+};
 struct UsoPlantilla {
   uint8_t offset;
   uint8_t etiqueta;
-  bool ligar;
+  TipoUso tipo;
 };
 
-// Appends a template's bytes (its holes filled) part by part through
+// The low bytes of v in a hole of that width.
+[[gnu::always_inline]] inline void poner_hueco(char* p, uint8_t ancho, int64_t v) {
+  switch (ancho) {
+    case 8: escribir_le64(p, v); break;
+    case 4: escribir_le32(p, v); break;
+    case 2: p[1] = static_cast<char>(static_cast<uint64_t>(v) >> 8); [[fallthrough]];
+    default: p[0] = static_cast<char>(v); break;
+  }
+}
+
+// A template as emitir_por_partes reads it.
+struct VistaPlantilla {
+  const char* bytes;
+  size_t n;
+  const HuecoPlantilla* huecos;
+  size_t n_huecos;
+  const UsoPlantilla* usos;
+  size_t n_usos;
+};
+// Appends a template's bytes, the holes filled with v, part by part through
 // x64_emitir, x64_rel32 and x64_etiqueta, with the labels e: what emitir
 // does in one go when the buffer has room.
-void emitir_por_partes(BufferCodigo& buffer, const char* bytes, size_t n, const UsoPlantilla* usos, size_t n_usos,
-                       const Etiqueta* e);
+void emitir_por_partes(BufferCodigo& buffer, const VistaPlantilla& plantilla, const int64_t* v, const Etiqueta* e);
 
 // A template with NV value holes and NE labels.
 template <int NV, int NE>
 struct Plantilla {
-  struct Hueco {
-    uint8_t offset, ancho;
-  };
+  using Hueco = HuecoPlantilla;
   using Uso = UsoPlantilla;
 
   std::array<char, kBytesPlantilla> bytes{};
@@ -108,10 +133,8 @@ struct Plantilla {
       en_sitio(buffer, v, e);
       return;
     }
-    char copia[kBytesPlantilla];
-    std::memcpy(copia, bytes.data(), n);
-    llenar(copia, v);
-    emitir_por_partes(buffer, copia, n, usos.data(), n_usos, e.data());
+    emitir_por_partes(buffer, VistaPlantilla{bytes.data(), n, valores.data(), NV, usos.data(), n_usos}, v.data(),
+                      e.data());
   }
 
  private:
@@ -130,22 +153,33 @@ struct Plantilla {
     llenar(d, v);
     ListaParches::Serie serie = buffer.parches.empezar();
     size_t partes = 0, desde = 0;
-    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
-      (parte_en_sitio(d, inicio, primera, serie, partes, desde, K, e.data()), ...);
-    }(std::make_index_sequence<kUsosPlantilla>{});
+    por_uso([&](size_t k) __attribute__((always_inline)) {
+      parte_en_sitio(d, inicio, primera, serie, partes, desde, k, e.data());
+    });
     if (desde < n) ++partes;
     buffer.parches.cerrar(serie);
     buffer.partes.avanzar(n, partes);
     buffer.posicion = inicio + n;
-    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
-      (ligar_en_sitio(buffer, inicio, K, e.data()), ...);
-    }(std::make_index_sequence<kUsosPlantilla>{});
+    por_uso([&](size_t k) __attribute__((always_inline)) { ligar_en_sitio(buffer, inicio, k, e.data()); });
+  }
+  // f(k) for each use k: one step each, unrolled, where the uses are known
+  // (the steps past n_usos fold away); a loop for a template of a table
+  // chosen at run time.
+  template <class F>
+  [[gnu::always_inline]] void por_uso(F&& f) const {
+    if (__builtin_constant_p(n_usos)) {
+      [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+        (f(K), ...);
+      }(std::make_index_sequence<kUsosPlantilla>{});
+    } else {
+      for (size_t k = 0; k < n_usos; ++k) f(k);
+    }
   }
   [[gnu::always_inline]] void parte_en_sitio(char* d, int64_t inicio, size_t primera, ListaParches::Serie& serie,
                                              size_t& partes, size_t& desde, size_t k, const Etiqueta* e) const {
     if (k >= n_usos) return;
     const Uso& u = usos[k];
-    if (u.ligar) {
+    if (u.tipo != TipoUso::rel32) {
       if (u.offset > desde) ++partes;
       desde = u.offset;
       return;
@@ -157,21 +191,14 @@ struct Plantilla {
     desde = u.offset + 4u;
   }
   [[gnu::always_inline]] void ligar_en_sitio(BufferCodigo& buffer, int64_t inicio, size_t k, const Etiqueta* e) const {
-    if (k < n_usos && usos[k].ligar) x64_etiqueta_en(buffer, e[usos[k].etiqueta], inicio + usos[k].offset);
+    if (k < n_usos && usos[k].tipo == TipoUso::ligar)
+      x64_etiqueta_en(buffer, e[usos[k].etiqueta], inicio + usos[k].offset);
   }
 
   [[gnu::always_inline]] void llenar(char* d, const std::array<int64_t, NV + 1>& v) const {
     [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
-      (poner(d + valores[K].offset, valores[K].ancho, v[K]), ...);
+      (poner_hueco(d + valores[K].offset, valores[K].ancho, v[K]), ...);
     }(std::make_index_sequence<NV>{});
-  }
-  [[gnu::always_inline]] static void poner(char* p, uint8_t ancho, int64_t v) {
-    switch (ancho) {
-      case 8: escribir_le64(p, v); break;
-      case 4: escribir_le32(p, v); break;
-      case 2: p[1] = static_cast<char>(static_cast<uint64_t>(v) >> 8); [[fallthrough]];
-      default: p[0] = static_cast<char>(v); break;
-    }
   }
   template <size_t I, class T>
   [[gnu::always_inline]] static void tomar(BufferCodigo& buffer, std::array<int64_t, NV + 1>& v, std::array<Etiqueta, NE + 1>& e,
@@ -201,9 +228,9 @@ consteval Plantilla<NV + MV, (NE > ME ? NE : ME)> unir(const Plantilla<NV, NE>& 
   for (size_t k = 0; k < MV; ++k) {
     r.valores[NV + k] = {static_cast<uint8_t>(a.n + b.valores[k].offset), b.valores[k].ancho};
   }
-  for (size_t k = 0; k < a.n_usos; ++k) r.usos[k] = {a.usos[k].offset, a.usos[k].etiqueta, a.usos[k].ligar};
+  for (size_t k = 0; k < a.n_usos; ++k) r.usos[k] = a.usos[k];
   for (size_t k = 0; k < b.n_usos; ++k) {
-    r.usos[a.n_usos + k] = {static_cast<uint8_t>(a.n + b.usos[k].offset), b.usos[k].etiqueta, b.usos[k].ligar};
+    r.usos[a.n_usos + k] = {static_cast<uint8_t>(a.n + b.usos[k].offset), b.usos[k].etiqueta, b.usos[k].tipo};
   }
   r.n_usos = static_cast<uint8_t>(a.n_usos + b.n_usos);
   return r;
@@ -238,7 +265,7 @@ consteval auto instruccion(Cc cc, const A&... a) {
     p.valores[h++] = {static_cast<uint8_t>(cod.imm), cod.n_imm};
   }
   if constexpr (ne > 0) {
-    p.usos[p.n_usos++] = {static_cast<uint8_t>(cod.rel), static_cast<uint8_t>(ne - 1), false};
+    p.usos[p.n_usos++] = {static_cast<uint8_t>(cod.rel), static_cast<uint8_t>(ne - 1), TipoUso::rel32};
   }
   return p;
 }
@@ -291,11 +318,36 @@ consteval auto cmovcc(Cc cc, const A& a, const B& b) {
 template <int K>
 consteval Plantilla<0, K + 1> etiqueta(EtiquetaPlantilla<K>) {
   Plantilla<0, K + 1> p;
-  p.usos[p.n_usos++] = {0, static_cast<uint8_t>(K), true};
+  p.usos[p.n_usos++] = {0, static_cast<uint8_t>(K), TipoUso::ligar};
+  return p;
+}
+
+// A part ends here: the bytes after it are appended as a part of their own,
+// as when a template ends and another begins.
+consteval Plantilla<0, 0> corte() {
+  Plantilla<0, 0> p;
+  p.usos[p.n_usos++] = {0, 0, TipoUso::corte};
   return p;
 }
 
 }  // namespace instrucciones
+
+// The template with its labels renumbered, label k as the k-th given: a
+// template written apart, with its own L0 ..., inside a larger one.
+template <int NV, int NE, int... K>
+consteval auto con_etiquetas(const Plantilla<NV, NE>& p, EtiquetaPlantilla<K>...) {
+  static_assert(sizeof...(K) == NE, "a label for each label of the template");
+  constexpr uint8_t nuevas[] = {static_cast<uint8_t>(K)...};
+  Plantilla<NV, plantilla_detalle::maximo({K + 1 ...})> r;
+  r.bytes = p.bytes;
+  r.n = p.n;
+  r.valores = p.valores;
+  r.usos = p.usos;
+  r.n_usos = p.n_usos;
+  for (size_t k = 0; k < p.n_usos; ++k)
+    if (r.usos[k].tipo != TipoUso::corte) r.usos[k].etiqueta = nuevas[r.usos[k].etiqueta];
+  return r;
+}
 
 // The template of each condition: por_condicion([](Cc cc) consteval { ... }).
 template <class F>

@@ -164,18 +164,10 @@ class RegistroEtiquetas {
     return v;
   }
   // valor as a flag and the value in v, without a call for the usual labels.
-  [[gnu::always_inline]] bool leer_valor(Etiqueta e, int64_t& v) {
-    if (e.id < kPrimerNombre) {
-      const int32_t* c = casilla_numerada(e);
-      if (c == nullptr) return false;
-      v = *c;
-      if (*c == kGrande) v = grandes_.at(e.id);
-      return true;
-    }
-    const Entrada& x = entradas_[e.id - kPrimerNombre];
-    v = x.valor;
-    return x.definida;
-  }
+  bool leer_valor(Etiqueta e, int64_t& v);
+
+  // Reads values while the register gets no new label (below).
+  class Lector;
 
   // Calls f(label number) for the labels with a value, in the order they got it.
   template <class F>
@@ -285,13 +277,16 @@ class RegistroEtiquetas {
   }
 
   // The value's slot of a numbered label, or null when it has none.
-  [[gnu::always_inline]] int32_t* casilla_numerada(Etiqueta e) {
+  int32_t* casilla_numerada(Etiqueta e) {
     const uint32_t n = e.id % kMaximoIp;
     if (e.id < kMaximoIp) {
       if (n >= ip_.valores.size() || !(ip_.definidas[n / 64] >> (n % 64) & 1)) return nullptr;
       return &ip_.valores[n];
     }
-    Familia& f = familias_[e.id / kMaximoIp];
+    return par(familias_[e.id / kMaximoIp], n);
+  }
+  // The slot of number n among the family's pairs, or null.
+  [[gnu::always_inline]] static int32_t* par(Familia& f, uint32_t n) {
     const size_t c = f.cursor, tam = f.pares.size();
     if (c < tam && f.pares[c].numero == n) return &f.pares[c].valor;
     if (c + 1 < tam && f.pares[c + 1].numero == n) return &f.pares[f.cursor = c + 1].valor;
@@ -344,6 +339,46 @@ class RegistroEtiquetas {
   std::unordered_map<uint32_t, int64_t> grandes_;
   Recuerdo recuerdos_[kRecuerdos];
   uint32_t fijos_[std::size(kNombresFijos)];  // label of each fixed name, kNinguno until named
+
+ public:
+  // Reads values while the register gets no new label, from the tables as
+  // they stand when it is made: for a walk over many references, which
+  // keeps them in registers whatever else it writes.
+  class Lector {
+   public:
+    explicit Lector(RegistroEtiquetas& r)
+        : r_(r), ip_(r.ip_.valores.data()), definidas_(r.ip_.definidas.data()), n_ip_(r.ip_.valores.size()),
+          familias_(r.familias_.data()), entradas_(r.entradas_.data()) {}
+
+    // valor as a flag and the value in v.
+    [[gnu::always_inline]] bool leer(Etiqueta e, int64_t& v) {
+      const int32_t* c;
+      if (e.id < kMaximoIp) {
+        if (e.id >= n_ip_ || !(definidas_[e.id / 64] >> (e.id % 64) & 1)) return false;
+        c = &ip_[e.id];
+      } else if (e.id < kPrimerNombre) {
+        c = par(familias_[e.id / kMaximoIp], e.id % kMaximoIp);
+        if (c == nullptr) return false;
+      } else {
+        const Entrada& x = entradas_[e.id - kPrimerNombre];
+        v = x.valor;
+        return x.definida;
+      }
+      v = *c;
+      if (*c == kGrande) v = r_.grandes_.at(e.id);
+      return true;
+    }
+
+   private:
+    RegistroEtiquetas& r_;
+    const int32_t* ip_;
+    const uint64_t* definidas_;
+    size_t n_ip_;
+    Familia* familias_;
+    const Entrada* entradas_;
+  };
 };
+
+inline bool RegistroEtiquetas::leer_valor(Etiqueta e, int64_t& v) { return Lector(*this).leer(e, v); }
 
 }  // namespace zovezodid
