@@ -86,7 +86,7 @@ class RegistroEtiquetas {
 
   RegistroEtiquetas() {
     for (const auto& [prefijo, sufijo] : kFamiliasFijas)
-      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, 0});
+      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, 0, {}});
     std::fill(std::begin(fijos_), std::end(fijos_), kNinguno);
   }
 
@@ -121,10 +121,9 @@ class RegistroEtiquetas {
   }
 
   // The label of a fixed name, as nombrada gives it.
-  Etiqueta fija(NombreFijo n) {
-    uint32_t& id = fijos_[n.indice];
-    if (id == kNinguno) id = nombrada(kNombresFijos[n.indice]).id;
-    return Etiqueta{id};
+  [[gnu::always_inline]] Etiqueta fija(NombreFijo n) {
+    const uint32_t id = fijos_[n.indice];
+    return id != kNinguno ? Etiqueta{id} : nombrar_fija(n);
   }
 
   // Defines the label with the value; false when it has one already.
@@ -172,13 +171,19 @@ class RegistroEtiquetas {
   // Calls f(label number) for the labels with a value, in the order they got it.
   template <class F>
   void recorrer_definidas(F&& f) const {
-    orden_.recorrer(f);
+    std::vector<size_t> siguientes(familias_.size(), 0);
+    orden_.recorrer(f, [&](uint32_t familia) { return familias_[familia].pares[siguientes[familia]++].numero; });
   }
 
   // The text of a label.
   std::string texto(Etiqueta e) const;
 
  private:
+  [[gnu::noinline]] Etiqueta nombrar_fija(NombreFijo n) {
+    fijos_[n.indice] = nombrada(kNombresFijos[n.indice]).id;
+    return Etiqueta{fijos_[n.indice]};
+  }
+
   // A number beyond the family's range: the label is kept as a name.
   [[gnu::noinline]] Etiqueta numerada_como_nombre(FamiliaEtiquetas f, uint32_t numero) {
     const Familia& x = familias_[f.indice];
@@ -188,12 +193,13 @@ class RegistroEtiquetas {
   // definir_pronto for a family other than "ip:": its next number, within
   // its room.
   [[gnu::noinline]] bool definir_en_familia(Etiqueta e, int64_t valor) {
-    if (e.id < kMaximoIp || e.id >= kPrimerNombre || valor <= INT32_MIN || valor > INT32_MAX) return false;
-    Familia& f = familias_[e.id / kMaximoIp];
+    const uint32_t familia = e.id / kMaximoIp;
+    if (familia - 1 >= kFamiliasDeUnByte - 1 || valor <= INT32_MIN || valor > INT32_MAX) return false;
+    Familia& f = familias_[familia];
     const uint32_t n = e.id % kMaximoIp;
     if (f.pares.size() == f.pares.capacity() || (!f.pares.empty() && n <= f.pares.back().numero)) return false;
     f.pares.push_back(Par{n, static_cast<int32_t>(valor)});
-    orden_.agregar(e.id);
+    orden_.agregar_siguiente(familia);
     return true;
   }
 
@@ -208,26 +214,37 @@ class RegistroEtiquetas {
         if (bits & bit) return false;
         bits |= bit;
         guardar(e.id, ip_.valores[n], valor);
-      } else if (f.pares.empty() || n > f.pares.back().numero) {
+        orden_.agregar_ip(e.id);
+        return true;
+      }
+      const uint32_t familia = e.id / kMaximoIp;
+      if (f.pares.empty() || n > f.pares.back().numero) {
         if (f.pares.capacity() == 0) f.pares.reserve(reserva_pares_);
         f.pares.push_back(Par{n, 0});
         guardar(e.id, f.pares.back().valor, valor);
-      } else {
-        auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n,
-                                  [](const Par& p, uint32_t x) { return p.numero < x; });
-        if (i->numero == n) return false;
-        guardar(e.id, f.pares.insert(i, Par{n, 0})->valor, valor);
+        if (familia < kFamiliasDeUnByte) {
+          orden_.agregar_siguiente(familia);
+        } else {
+          orden_.agregar_numero(e.id);
+        }
+        return true;
       }
+      // Below a number the family has: among the others, in order.
+      if (buscar(f.pares, n) != nullptr) return false;
+      auto i = std::lower_bound(f.fuera.begin(), f.fuera.end(), n, [](const Par& p, uint32_t x) { return p.numero < x; });
+      if (i != f.fuera.end() && i->numero == n) return false;
+      guardar(e.id, f.fuera.insert(i, Par{n, 0})->valor, valor);
     } else {
       Entrada& x = entradas_[e.id - kPrimerNombre];
       if (x.definida) return false;
       x.valor = valor;
       x.definida = true;
     }
-    orden_.agregar(e.id);
+    orden_.agregar_numero(e.id);
     return true;
   }
 
+  static constexpr uint32_t kFamiliasDeUnByte = OrdenEtiquetas<kMaximoIp, kPrimerNombre>::kFamiliasDeUnByte;
   static constexpr size_t kRecuerdos = 64;
   static constexpr size_t kMaximoFamilias = kPrimerNombre / kMaximoIp;
 
@@ -241,12 +258,15 @@ class RegistroEtiquetas {
     int32_t valor;
   };
   // A family: its texts and, but for "ip:", its labels. These are a few
-  // spread over the instructions: their numbers with a value, in order
-  // (found from the last one found on, as the fixups read them).
+  // spread over the instructions: their numbers with a value, in the order
+  // they were appended, each above the ones before (found from the last one
+  // found on, as the fixups read them); a label defined below a number the
+  // family had is kept apart, in order.
   struct Familia {
     std::string prefijo, sufijo;
     std::vector<Par, AsignadorBloques<Par>> pares;
     size_t cursor = 0;  // where the last search ended
+    std::vector<Par> fuera;
   };
   // "ip:" has a label for nearly every number: its values by number, with a
   // bit per number that has one.
@@ -294,10 +314,17 @@ class RegistroEtiquetas {
   }
   // The slot of number n in the family's pairs by search, or null.
   [[gnu::noinline]] static int32_t* buscar_par(Familia& f, uint32_t n) {
-    auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n, [](const Par& p, uint32_t x) { return p.numero < x; });
-    if (i == f.pares.end() || i->numero != n) return nullptr;
-    f.cursor = static_cast<size_t>(i - f.pares.begin());
-    return &i->valor;
+    if (Par* p = buscar(f.pares, n)) {
+      f.cursor = static_cast<size_t>(p - f.pares.data());
+      return &p->valor;
+    }
+    Par* p = buscar(f.fuera, n);
+    return p == nullptr ? nullptr : &p->valor;
+  }
+  template <class V>
+  static Par* buscar(V& pares, uint32_t n) {
+    auto i = std::lower_bound(pares.begin(), pares.end(), n, [](const Par& p, uint32_t x) { return p.numero < x; });
+    return i == pares.end() || i->numero != n ? nullptr : &*i;
   }
 
   // Grows within the room reserved before doubling past it.
