@@ -116,7 +116,9 @@ void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta, int64_t posicio
     return;
   x64_etiqueta_resto(buffer, etiqueta, posicion);
 }
-inline void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) { x64_etiqueta_en(buffer, etiqueta, buffer.posicion); }
+[[gnu::always_inline]] inline void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
+  x64_etiqueta_en(buffer, etiqueta, buffer.posicion);
+}
 inline void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
   x64_etiqueta(buffer, etiqueta_nombrada(buffer, nombre));
 }

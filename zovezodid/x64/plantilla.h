@@ -133,11 +133,15 @@ struct Plantilla {
       en_sitio(buffer, v, e);
       return;
     }
-    emitir_por_partes(buffer, VistaPlantilla{bytes.data(), n, valores.data(), NV, usos.data(), n_usos}, v.data(),
-                      e.data());
+    por_partes(buffer, v, e);
   }
 
  private:
+  [[gnu::noinline, gnu::cold]] void por_partes(BufferCodigo& buffer, std::array<int64_t, NV + 1> v,
+                                               std::array<Etiqueta, NE + 1> e) const {
+    emitir_por_partes(buffer, VistaPlantilla{bytes.data(), n, valores.data(), NV, usos.data(), n_usos}, v.data(),
+                      e.data());
+  }
   // Writes the code straight into the room made: the bytes, the holes, each
   // label's number in its placeholder; then counts the parts and the
   // references, and binds the labels at their offsets. Inlined, the

@@ -192,7 +192,7 @@ class RegistroEtiquetas {
 
   // definir_pronto for a family other than "ip:": its next number, within
   // its room.
-  [[gnu::noinline]] bool definir_en_familia(Etiqueta e, int64_t valor) {
+  [[gnu::always_inline]] bool definir_en_familia(Etiqueta e, int64_t valor) {
     const uint32_t familia = e.id / kMaximoIp;
     if (familia - 1 >= kFamiliasDeUnByte - 1 || valor <= INT32_MIN || valor > INT32_MAX) return false;
     Familia& f = familias_[familia];
