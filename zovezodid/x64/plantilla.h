@@ -14,8 +14,9 @@
 //   kCargar.emitir(buffer, -16, 3, "fatal", fin);   // values, then labels
 //
 // Emitting copies the bytes, writes the values into their holes (their low
-// bytes, as many as the hole is wide) and appends the code through
-// x64_emitir, x64_rel32 and x64_etiqueta: nothing is encoded at run time,
+// bytes, as many as the hole is wide) and appends the code as x64_emitir,
+// x64_rel32 and x64_etiqueta would, piece by piece: in one go where the
+// buffer has room, through them otherwise. Nothing is encoded at run time,
 // and emitir is inlined so that the template's layout folds into constants.
 // Operands are those of the typed layer (registers, qword[...], plain
 // integers for the shortest immediate, imm32(v) and disp32(d) for fixed
@@ -23,7 +24,9 @@
 // order they appear; labels are L0 ... L3, a jump target (jmp(L0)), a
 // rip-relative operand (lea(rax, rip + L0), call(qword[rip + L1])) or bound
 // with etiqueta(Lk), each given (by number or by name) when emitting.
-// Templates concatenate: plantilla(kOtra, push(rax)).
+// Templates concatenate: plantilla(kOtra, push(rax)); corte() between two
+// keeps the parts they have when emitted one after the other, and
+// con_etiquetas(kOtra, L2) gives a template written apart other labels.
 
 #include <array>
 #include <cstddef>
