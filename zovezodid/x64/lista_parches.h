@@ -26,8 +26,13 @@ class ListaParches {
     Etiqueta etiqueta;
   };
 
-  size_t size() const { return cuenta_; }
-  bool empty() const { return cuenta_ == 0; }
+  // The number of references, counted along the list.
+  size_t size() const {
+    size_t n = 0;
+    recorrer_fines([&n](uint32_t, uint32_t) { ++n; });
+    return n;
+  }
+  bool empty() const { return pasos_.size() == 0; }
   void reserve(size_t n) { pasos_.reserve(n); }
 
   // Records a reference whose placeholder ends at fin_campo in the code.
@@ -42,7 +47,6 @@ class ListaParches {
     }
     fin_ = static_cast<uint64_t>(fin_campo);
     parte_ = indice_parte;
-    ++cuenta_;
   }
 
   // References recorded one by one into the room already made, then counted
@@ -52,13 +56,13 @@ class ListaParches {
   struct Serie {
     char* destino;
     uint64_t fin, parte;
-    size_t bytes, cuenta;
+    size_t bytes;
   };
   // Whether k more references fit in the room already made, whatever their
   // steps.
   bool caben(size_t k) const { return pasos_.cabe(k * kBytesSalto); }
   // A series in the room caben admitted.
-  Serie empezar() { return Serie{pasos_.espacio(0), fin_, parte_, 0, 0}; }
+  Serie empezar() { return Serie{pasos_.espacio(0), fin_, parte_, 0}; }
   [[gnu::always_inline]] static void anotar(Serie& s, size_t indice_parte, int64_t fin_campo) {
     const int paso = paso_de(s.fin, s.parte, indice_parte, fin_campo);
     if (paso >= 0) {
@@ -68,14 +72,12 @@ class ListaParches {
     }
     s.fin = static_cast<uint64_t>(fin_campo);
     s.parte = indice_parte;
-    ++s.cuenta;
   }
   void cerrar(const Serie& s) {
     exigir_32_bits(s.fin, s.parte);
     pasos_.avanzar(s.bytes);
     fin_ = s.fin;
     parte_ = s.parte;
-    cuenta_ += s.cuenta;
   }
 
   // Calls f(Referencia) for each reference in order of creation, with the
@@ -153,7 +155,6 @@ class ListaParches {
   }
 
   TiraBytes pasos_;
-  size_t cuenta_ = 0;
   uint64_t fin_ = 0, parte_ = 0;  // of the last reference
 };
 
