@@ -164,7 +164,7 @@ struct Plantilla {
       parte_en_sitio(d, inicio, primera, serie, partes, desde, k, e.data());
     });
     if (desde < n) ++partes;
-    buffer.parches.cerrar(serie);
+    if (serie.bytes > 0) buffer.parches.cerrar(serie);
     buffer.partes.avanzar(n, partes);
     buffer.posicion = inicio + n;
     por_uso([&](size_t k) __attribute__((always_inline)) { ligar_en_sitio(buffer, inicio, k, e.data()); });
