@@ -18,11 +18,13 @@ namespace zovezodid {
 
 namespace {
 
+// A family is emitted by every driver from level 1.nivel at `revision` on,
+// or, when it has a use, by every driver for a module whose natives have it.
 struct Familia {
   void (*emitir)(BufferCodigo& buffer);
-  int nivel = 0;         // emitted from level 1.nivel
-  char revision = 'A';   // and, at that level, from this revision on
-  Usos uso = 0;          // else only for a module whose natives have this use
+  int nivel = 0;
+  char revision = 'A';
+  Usos uso = 0;
 };
 
 constexpr Familia kFamilias[] = {
