@@ -11,11 +11,10 @@
 // is a finding.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/comun.h"
 #include "zovezodid/fallo.h"
 #include "zovezodid/pcode/cargador.h"
 #include "zovezodid/tabla_nativas.h"
@@ -85,10 +84,7 @@ bool mensaje_conocido(std::string_view mensaje) {
   return false;
 }
 
-[[noreturn]] void hallazgo(const char* que, const std::string& detalle = "") {
-  std::fprintf(stderr, "hallazgo: %s %s\n", que, detalle.c_str());
-  std::abort();
-}
+using fuzz::hallazgo;
 
 // What the code generators rely on in a module the loader returned.
 void comprobar(const zovezodid::ModuloPcode& m) {

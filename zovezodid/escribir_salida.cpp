@@ -117,14 +117,15 @@ class Temporal {
     fatal();
   }
 
-  // Gives the complete content the name `destino`. Where nothing stands at
+  // Gives the complete content the name `destino`. Where nothing stood at
   // `destino` (`reemplaza` falso) an unnamed file is linked there at once;
-  // otherwise it is linked under a hidden name that is renamed over
-  // `destino` right away. False on failure, the temporary then removed.
+  // otherwise, or when the name has been taken since, it is linked under a
+  // hidden name that is renamed over `destino` right away. False on failure,
+  // the temporary then removed.
   bool publicar(const std::string& destino, bool reemplaza) {
     if (nombre_.empty() && !reemplaza) {
-      if (!enlazar(destino)) return false;
-      return cerrar();
+      if (enlazar(destino)) return cerrar();
+      if (errno != EEXIST) return false;
     }
     if (nombre_.empty()) {
       int intento = 0;
@@ -161,7 +162,8 @@ void escribir_en_sitio(int fd, std::string_view datos) {
   if (::ftruncate(fd, 0) != 0 || !escribir_todo(fd, datos) || ::close(fd) != 0) fatal();
 }
 
-// Nothing stands at `ruta`: a new file, named only once complete.
+// Nothing stands at `ruta`: a new file, named only once complete. What takes
+// the name meanwhile is replaced by it (see the contract).
 void escribir_nuevo(const std::string& ruta, std::string_view datos) {
   const Partes partes = partir(ruta);
   if (partes.nombre.empty()) fatal();

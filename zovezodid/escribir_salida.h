@@ -14,6 +14,11 @@ namespace zovezodid {
 // file that cannot be opened for writing is a failure; one whose directory
 // takes no new file, or whose owner cannot be kept, is emptied and written in
 // place. Anything else at the path (a device, a FIFO) is written through.
+// A path found free may be taken while the new file is written (another run
+// writing the same output): what took it is not looked at but replaced by
+// the new file as it stands, with the mode of a new file (0666 less the
+// umask) and this run's owner, so the last complete writer wins; only a
+// directory there is a failure.
 void escribir_salida(const std::string& ruta, std::string_view datos);
 
 }  // namespace zovezodid

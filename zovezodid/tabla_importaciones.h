@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zovezodid/usos.h"
+
 // The imports of generated programs: one row per import slot (DLL, function,
-// symbol), grouped by address table in slot order. The image writers take the
-// DLLs and functions of their tables from here, the code generators and the
-// runtime emitters the symbols and their values.
+// symbol, the uses that bind the symbol), grouped by address table in slot
+// order. The image writers take the DLLs and functions of their tables from
+// here, the code generators and the runtime emitters the symbols.
 namespace zovezodid {
 
 enum class TablaIat {
@@ -26,6 +28,10 @@ struct FilaImportacion {
   std::string_view dll;
   std::string_view funcion;
   std::string_view simbolo;
+  // The uses whose routines call through the slot: the current driver binds
+  // the symbol when the program has one of them, and in every program when
+  // there are none.
+  Usos liga = 0;
 };
 
 inline constexpr FilaImportacion kImportaciones[] = {
@@ -69,41 +75,48 @@ inline constexpr FilaImportacion kImportaciones[] = {
     {TablaIat::shell32, "SHELL32.dll", "CommandLineToArgvW", "iat_argv"},
     {TablaIat::ntdll, "ntdll.dll", "RtlGetVersion", "iat_rtlversion"},
     {TablaIat::ntdll, "ntdll.dll", "NtQueryInformationProcess", "iat_ppid"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "DuplicateHandle", "iat_duplicate"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "InitializeProcThreadAttributeList", "iat_attrinit"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "UpdateProcThreadAttribute", "iat_attrupdate"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "DeleteProcThreadAttributeList", "iat_attrdelete"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "CreateProcessW", "iat_createproc"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "WaitForSingleObject", "iat_waitproc"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "GetExitCodeProcess", "iat_exitcode"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "CreatePipe", "iat_pipe"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "OpenProcess", "iat_openproc"},
-    {TablaIat::kernel32_procesos, "KERNEL32.dll", "TerminateProcess", "iat_terminateproc"},
-    {TablaIat::ws2, "WS2_32.dll", "WSAStartup", "iat_wsastartup"},
-    {TablaIat::ws2, "WS2_32.dll", "WSASocketW", "iat_wsasocket"},
-    {TablaIat::ws2, "WS2_32.dll", "closesocket", "iat_closesocket"},
-    {TablaIat::ws2, "WS2_32.dll", "WSAGetLastError", "iat_wsageterror"},
-    {TablaIat::ws2, "WS2_32.dll", "WSACleanup", "iat_wsacleanup"},
-    {TablaIat::ws2, "WS2_32.dll", "connect", "iat_connect"},
-    {TablaIat::ws2, "WS2_32.dll", "bind", "iat_bind"},
-    {TablaIat::ws2, "WS2_32.dll", "listen", "iat_listen"},
-    {TablaIat::ws2, "WS2_32.dll", "accept", "iat_accept"},
-    {TablaIat::ws2, "WS2_32.dll", "send", "iat_send"},
-    {TablaIat::ws2, "WS2_32.dll", "recv", "iat_recv"},
-    {TablaIat::ws2, "WS2_32.dll", "getpeername", "iat_getpeername"},
-    {TablaIat::ws2, "WS2_32.dll", "sendto", "iat_sendto"},
-    {TablaIat::ws2, "WS2_32.dll", "recvfrom", "iat_recvfrom"},
-    {TablaIat::ws2, "WS2_32.dll", "getsockname", "iat_getsockname"},
-    {TablaIat::ws2, "WS2_32.dll", "setsockopt", "iat_setsockopt"},
-    {TablaIat::ws2, "WS2_32.dll", "WSAPoll", "iat_wsapoll"},
-    {TablaIat::ws2, "WS2_32.dll", "ioctlsocket", "iat_ioctlsocket"},
-    {TablaIat::ws2, "WS2_32.dll", "shutdown", "iat_shutdown"},
-    {TablaIat::ws2, "WS2_32.dll", "getsockopt", "iat_getsockopt"},
-    {TablaIat::tuberia, "KERNEL32.dll", "PeekNamedPipe", "iat_peekpipe"},
-    {TablaIat::tuberia, "KERNEL32.dll", "SetNamedPipeHandleState", "iat_setpipestate"},
-    {TablaIat::permisos_lectura, "KERNEL32.dll", "GetFileInformationByHandleEx", "iat_getbasic"},
-    {TablaIat::permisos_escritura, "KERNEL32.dll", "SetFileInformationByHandle", "iat_setbasic"},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "DuplicateHandle", "iat_duplicate", uso::procesos},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "InitializeProcThreadAttributeList", "iat_attrinit", uso::procesos},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "UpdateProcThreadAttribute", "iat_attrupdate", uso::procesos},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "DeleteProcThreadAttributeList", "iat_attrdelete", uso::procesos},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "CreateProcessW", "iat_createproc", uso::procesos},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "WaitForSingleObject", "iat_waitproc", uso::procesos},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "GetExitCodeProcess", "iat_exitcode", uso::procesos},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "CreatePipe", "iat_pipe", uso::tuberias},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "OpenProcess", "iat_openproc", uso::senales},
+    {TablaIat::kernel32_procesos, "KERNEL32.dll", "TerminateProcess", "iat_terminateproc", uso::senales},
+    {TablaIat::ws2, "WS2_32.dll", "WSAStartup", "iat_wsastartup", uso::sockets},
+    {TablaIat::ws2, "WS2_32.dll", "WSASocketW", "iat_wsasocket", uso::sockets},
+    {TablaIat::ws2, "WS2_32.dll", "closesocket", "iat_closesocket", uso::sockets},
+    {TablaIat::ws2, "WS2_32.dll", "WSAGetLastError", "iat_wsageterror", uso::sockets},
+    {TablaIat::ws2, "WS2_32.dll", "WSACleanup", "iat_wsacleanup", uso::sockets},
+    {TablaIat::ws2, "WS2_32.dll", "connect", "iat_connect", uso::connect},
+    {TablaIat::ws2, "WS2_32.dll", "bind", "iat_bind", uso::bind},
+    {TablaIat::ws2, "WS2_32.dll", "listen", "iat_listen", uso::listen},
+    {TablaIat::ws2, "WS2_32.dll", "accept", "iat_accept", uso::accept},
+    {TablaIat::ws2, "WS2_32.dll", "send", "iat_send", uso::send},
+    {TablaIat::ws2, "WS2_32.dll", "recv", "iat_recv", uso::recv},
+    {TablaIat::ws2, "WS2_32.dll", "getpeername", "iat_getpeername", uso::recv},
+    {TablaIat::ws2, "WS2_32.dll", "sendto", "iat_sendto", uso::sendto},
+    {TablaIat::ws2, "WS2_32.dll", "recvfrom", "iat_recvfrom", uso::recvfrom},
+    {TablaIat::ws2, "WS2_32.dll", "getsockname", "iat_getsockname", uso::sockets_110},
+    {TablaIat::ws2, "WS2_32.dll", "setsockopt", "iat_setsockopt", uso::sockets_110},
+    {TablaIat::ws2, "WS2_32.dll", "WSAPoll", "iat_wsapoll", uso::espera_sockets},
+    {TablaIat::ws2, "WS2_32.dll", "ioctlsocket", "iat_ioctlsocket", uso::no_bloqueante},
+    {TablaIat::ws2, "WS2_32.dll", "shutdown", "iat_shutdown", uso::shutdown},
+    {TablaIat::ws2, "WS2_32.dll", "getsockopt", "iat_getsockopt", uso::getsockopt},
+    {TablaIat::tuberia, "KERNEL32.dll", "PeekNamedPipe", "iat_peekpipe",
+     uso::espera_sockets | uso::no_bloqueante},
+    {TablaIat::tuberia, "KERNEL32.dll", "SetNamedPipeHandleState", "iat_setpipestate",
+     uso::espera_sockets | uso::no_bloqueante},
+    {TablaIat::permisos_lectura, "KERNEL32.dll", "GetFileInformationByHandleEx", "iat_getbasic", uso::permisos},
+    {TablaIat::permisos_escritura, "KERNEL32.dll", "SetFileInformationByHandle", "iat_setbasic", uso::permisos},
 };
+
+inline constexpr size_t kNumImportaciones = std::size(kImportaciones);
+
+// Position of a row in kImportaciones.
+constexpr size_t indice_importacion(const FilaImportacion& f) { return static_cast<size_t>(&f - kImportaciones); }
 
 // .idata offset of the WS2_32.dll address table.
 inline constexpr int64_t kIatWs2 = 2720;

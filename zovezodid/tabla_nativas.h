@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zovezodid/usos.h"
+
 // The natives that CALL_NATIVE names: one row per native. The front end takes
 // the arities and levels from here, the native translators their routines and
 // the bootstrap stage that first takes each, the drivers their flags and the
@@ -23,45 +25,6 @@ enum class FormaNativa : uint8_t {
   fallo,        // call of the routine, which does not return; jmp fatal in linked code
   real,         // a cadena through the linked at_realbits, any other value the routine
 };
-
-// The runtime parts a native pulls in, one bit per flag of the drivers.
-using Usos = uint64_t;
-namespace uso {
-// Set while the native is translated.
-inline constexpr Usos estado = 1u << 0;
-inline constexpr Usos listar = 1u << 1;
-inline constexpr Usos permisos = 1u << 2;  // w15a_permisos or w110n_permisos_ruta
-inline constexpr Usos descriptores = 1u << 3;
-inline constexpr Usos lectura_escritura = 1u << 4;
-inline constexpr Usos posicionar = 1u << 5;
-inline constexpr Usos procesos = 1u << 6;
-inline constexpr Usos tuberias = 1u << 7;
-inline constexpr Usos senales = 1u << 8;
-// Found by the pre-scan of the current driver.
-inline constexpr Usos sockets = 1u << 9;
-inline constexpr Usos connect = 1u << 10;
-inline constexpr Usos bind = 1u << 11;
-inline constexpr Usos listen = 1u << 12;
-inline constexpr Usos accept = 1u << 13;
-inline constexpr Usos send = 1u << 14;
-inline constexpr Usos recv = 1u << 15;
-inline constexpr Usos sendto = 1u << 16;
-inline constexpr Usos recvfrom = 1u << 17;
-inline constexpr Usos puerto_local = 1u << 18;
-inline constexpr Usos tiempo_socket = 1u << 19;
-inline constexpr Usos espera_sockets = 1u << 20;
-inline constexpr Usos no_bloqueante = 1u << 21;
-inline constexpr Usos reutilizar_socket = 1u << 22;
-inline constexpr Usos shutdown = 1u << 23;
-inline constexpr Usos getsockopt = 1u << 24;
-inline constexpr Usos abrir6 = 1u << 25;
-inline constexpr Usos conectar6 = 1u << 26;
-inline constexpr Usos vincular6 = 1u << 27;
-inline constexpr Usos enviar6 = 1u << 28;
-inline constexpr Usos recibir6 = 1u << 29;
-inline constexpr Usos puerto6 = 1u << 30;
-inline constexpr Usos sockets_110 = 1u << 31;  // the socket tables of level 1.10
-}  // namespace uso
 
 // A routine the current driver calls instead when the module's natives have
 // the use `si`.
@@ -173,6 +136,15 @@ inline constexpr std::array<FilaNativa, NUM_NATIVAS> tabla_nativas = [] {
       {1, 10, 'A', "w110m_puerto6", kSock110 | descriptores | puerto6},      // 69 local IPv6 port
   }};
 }();
+
+// A variant's use is one the pre-scan finds: every occurrence of the native in
+// a module gets the same routine.
+static_assert([] {
+  for (const FilaNativa& f : tabla_nativas)
+    for (const VarianteNativa& v : f.variantes)
+      if (v.si & ~uso::kPreexploracion) return false;
+  return true;
+}());
 
 namespace detalle {
 constexpr std::array<uint32_t, NUM_NATIVAS> columna_aridades() {

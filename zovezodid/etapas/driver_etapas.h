@@ -10,6 +10,7 @@
 #include "zovezodid/etapas/imagenes_etapas.h"
 #include "zovezodid/generador/traducir_instruccion.h"
 #include "zovezodid/pcode/modulo.h"
+#include "zovezodid/pe/simbolo_fijo.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/enlace_realbits.h"
 
@@ -22,12 +23,6 @@
 //   their instructions, 9 the runtime, 10 the fixed symbols, 11 assembly and
 //   the image.
 namespace zovezodid {
-
-// A fixed symbol: an import slot or an arena place, its RVA minus 0x1000.
-struct SimboloFijo {
-  std::string nombre;
-  int64_t valor;
-};
 
 using TraductorNativas = void (*)(BufferCodigo& buffer, int64_t a, int64_t ip, const EnlaceRealbits& enlace);
 using EmisorRuntime = void (*)(BufferCodigo& buffer);

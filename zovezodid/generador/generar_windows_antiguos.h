@@ -24,7 +24,4 @@ std::string generar_windows_v16b(ModuloPcode& modulo);
 std::string generar_windows_v16c(ModuloPcode& modulo);
 std::string generar_windows_v16d(ModuloPcode& modulo);
 
-// The image that the builder `imagen` makes of the finished code.
-std::string imagen_windows_antigua(ImagenAntigua imagen, std::string_view codigo_final);
-
 }  // namespace zovezodid

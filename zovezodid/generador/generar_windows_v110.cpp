@@ -12,7 +12,7 @@ std::string generar_windows_v110(ModuloPcode& modulo, bool arena_128) {
   // of their own level.
   if (modulo.version_menor < 7 && !arena_128) return generar_windows_v16d(modulo);
   TraduccionV110 t = traducir_windows_v110(modulo, arena_128);
-  return imagen_windows_v110(x64_ensamblar(t.buffer), t.uso);
+  return imagen_windows_v110(x64_ensamblar(t.buffer), t.disposicion);
 }
 
 }  // namespace zovezodid

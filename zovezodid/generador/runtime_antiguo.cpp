@@ -1,6 +1,5 @@
 #include "zovezodid/generador/runtime_antiguo.h"
 
-#include <array>
 #include <cstdint>
 
 #include "zovezodid/generador/simbolos_v110.h"
@@ -12,7 +11,6 @@
 #include "zovezodid/runtime/permisos.h"
 #include "zovezodid/runtime/sistema.h"
 #include "zovezodid/runtime/xio.h"
-#include "zovezodid/tabla_importaciones.h"
 
 namespace zovezodid {
 
@@ -47,38 +45,6 @@ constexpr Familia kFamilias[] = {
     {emitir_w16d_sistema, 6, 'D'},
 };
 
-// What each builder provides for the symbols. The SHELL32.dll address table
-// of the small import sections lies at 368 (levels 1.0 to 1.3) or 384 (1.4A
-// and 1.4B); the larger ones keep it where the current image does.
-struct Simbolos {
-  int ultimo_slot;      // KERNEL32.dll slots 0 to this one
-  int64_t iat_shell32;  // .idata offset of the SHELL32.dll address table
-  bool fd_table;        // the arena page of the descriptor table
-  bool rtlversion;      // the ntdll.dll import
-};
-
-constexpr int64_t kShell32Ancho = desplazamiento_tabla_iat(TablaIat::shell32);
-
-// By ImagenAntigua.
-constexpr std::array<Simbolos, 12> kSimbolos = {{
-    {15, kIatShell32HastaV13, false, false},  // etapa5e
-    {18, kIatShell32HastaV13, false, false},  // v13
-    {19, kIatShell32V14, false, false},       // v14a
-    {20, kIatShell32V14, false, false},       // v14b
-    {23, kShell32Ancho, false, false},        // v14c
-    {24, kShell32Ancho, false, false},        // v15a
-    {24, kShell32Ancho, true, false},         // v15c
-    {26, kShell32Ancho, true, false},         // v15d
-    {30, kShell32Ancho, true, false},         // v16a
-    {32, kShell32Ancho, true, false},         // v16b
-    {34, kShell32Ancho, true, false},         // v16c
-    {35, kShell32Ancho, true, true},          // v16d
-}};
-
-static_assert(valor_iat(kIatShell32HastaV13, slot_iat("iat_argv")) == 0x400170 &&
-              valor_iat(kIatShell32V14, slot_iat("iat_argv")) == 0x400180 &&
-              valor_iat(kShell32Ancho, slot_iat("iat_argv")) == valor_iat("iat_argv"));
-
 }  // namespace
 
 void emitir_runtime_antiguo(BufferCodigo& b, int nivel, char revision, Usos usos) {
@@ -90,12 +56,7 @@ void emitir_runtime_antiguo(BufferCodigo& b, int nivel, char revision, Usos usos
 }
 
 void plantar_simbolos_antiguos(BufferCodigo& b, ImagenAntigua imagen) {
-  const Simbolos& s = kSimbolos.at(static_cast<size_t>(imagen));
-  plantar_kernel32(b, 0, s.ultimo_slot);
-  plantar_simbolo(b, "iat_argv", valor_iat(s.iat_shell32, slot_iat("iat_argv")));
-  plantar_heap(b, 0);
-  if (s.fd_table) plantar_fd_table(b, 0);
-  if (s.rtlversion) plantar_iat_rtlversion(b);
+  plantar_simbolos(b, simbolos_imagen_antigua(imagen));
 }
 
 }  // namespace zovezodid

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <cstdint>
-
-#include "zovezodid/generador/banderas_v110.h"
+#include "zovezodid/pe/disposicion_v110.h"
+#include "zovezodid/usos.h"
 #include "zovezodid/x64/buffer.h"
 
 namespace zovezodid {
 
-// Appends, after the last compiled function, the runtime routines the flags
+// Appends, after the last compiled function, the runtime routines the uses
 // call for in their fixed order, and binds the import-slot and arena symbols
-// those routines use. `ampliacion` is ampliacion_arena of the translation.
-void emitir_runtime_v110(BufferCodigo& buffer, const BanderasV110& banderas, int64_t ampliacion);
+// those routines use where the image's layout puts them.
+void emitir_runtime_v110(BufferCodigo& buffer, Usos usos, const pe::DisposicionV110& disposicion);
 
 }  // namespace zovezodid

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "zovezodid/pcode/modulo.h"
+#include "zovezodid/pe/imagenes_antiguas.h"
 #include "zovezodid/x64/buffer.h"
 
 namespace zovezodid {
-
-// The image builders of p-code levels 1.0 to 1.6.
-enum class ImagenAntigua { etapa5e, v13, v14a, v14b, v14c, v15a, v15c, v15d, v16a, v16b, v16c, v16d };
 
 // A module translated by one of the drivers of levels 1.0 to 1.6, before
 // assembly: the code buffer with every function, the runtime routines and the

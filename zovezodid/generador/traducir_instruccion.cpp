@@ -32,7 +32,7 @@ constexpr auto kProbarRax = plantilla(test(rax, rax));
 constexpr auto kCuentaEnEcx = plantilla(mov(ecx, imm32));
 
 // pop; call the truth routine; test rax,rax: the zero flag is set for a
-// false value.
+// false value, so Cc::e holds for false and Cc::ne for true.
 void probar_verdad(BufferCodigo& buffer, Operadores ops) {
   x64_pop_valor(buffer);
   x64_call(buffer, ops == Operadores::reales ? "xreal_truth" : "truth");
@@ -40,6 +40,9 @@ void probar_verdad(BufferCodigo& buffer, Operadores ops) {
 }
 
 [[noreturn]] void no_soportado(int op) { fallar_backend("opcode no soportado: " + std::to_string(op)); }
+
+// The number of a condition, as x64_jcc and x64_setcc_booleano take it.
+constexpr int64_t numero(Cc cc) { return static_cast<int64_t>(cc); }
 
 Etiqueta ip_destino(BufferCodigo& buffer, uint32_t a) { return etiqueta_numerada(buffer, familia_fija("ip:"), a); }
 
@@ -119,7 +122,7 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
       return;
     case NOT:
       probar_verdad(buffer, ops);
-      x64_setcc_booleano(buffer, 4);
+      x64_setcc_booleano(buffer, numero(Cc::e));
       return;
     case JMP:
       x64_jmp(buffer, ip_destino(buffer, ins.a));
@@ -127,7 +130,7 @@ void traducir_instruccion(BufferCodigo& buffer, const ModuloPcode& modulo, int64
     case JMP_FALSO:
     case JMP_VERDADERO:
       probar_verdad(buffer, ops);
-      x64_jcc(buffer, 4 + op - JMP_FALSO, ip_destino(buffer, ins.a));
+      x64_jcc(buffer, numero(op == JMP_FALSO ? Cc::e : Cc::ne), ip_destino(buffer, ins.a));
       return;
     case CALL:
       x64_llamar_runtime(buffer, etiqueta_numerada(buffer, familia_fija("fn:"), ins.a), ins.b);

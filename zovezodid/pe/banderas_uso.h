@@ -1,30 +1,51 @@
 #pragma once
 
+#include <array>
+#include <string_view>
+
+#include "zovezodid/usos.h"
+
 namespace zovezodid {
 
-// Feature flags that the code generator hands to the image writer, in the
-// order the image writer takes them. They choose the imports and the size of
-// the arena; the generator keeps the implications between the socket flags.
-struct BanderasUso {
-  bool usa_procesos = false;
-  bool arena_128 = false;
-  bool usa_tuberias = false;
-  bool usa_senales = false;
-  bool usa_sockets = false;
-  bool usa_connect = false;
-  bool usa_bind = false;
-  bool usa_listen = false;
-  bool usa_accept = false;
-  bool usa_send = false;
-  bool usa_recv = false;
-  bool usa_sendto = false;
-  bool usa_recvfrom = false;
-  bool usa_sockets_110 = false;
-  bool usa_espera_sockets = false;
-  bool usa_no_bloqueante = false;
-  bool usa_shutdown = false;
-  bool usa_getsockopt = false;
-  bool usa_permisos_ruta = false;
+// The feature flags that the code generator hands to the image writer: the
+// uses mask of the translation, of which the image writer reads the 19 bits
+// of kBanderasUso. They choose the imports and the size of the arena; the
+// generator keeps the implications between the socket flags.
+using BanderasUso = Usos;
+
+struct BanderaUso {
+  std::string_view nombre;
+  Usos bit;
 };
+
+// The 19 flags, by name, in the order the image writer takes them.
+inline constexpr std::array<BanderaUso, 19> kBanderasUso = {{
+    {"usa_procesos", uso::procesos},
+    {"arena_128", uso::arena_128},
+    {"usa_tuberias", uso::tuberias},
+    {"usa_senales", uso::senales},
+    {"usa_sockets", uso::sockets},
+    {"usa_connect", uso::connect},
+    {"usa_bind", uso::bind},
+    {"usa_listen", uso::listen},
+    {"usa_accept", uso::accept},
+    {"usa_send", uso::send},
+    {"usa_recv", uso::recv},
+    {"usa_sendto", uso::sendto},
+    {"usa_recvfrom", uso::recvfrom},
+    {"usa_sockets_110", uso::sockets_110},
+    {"usa_espera_sockets", uso::espera_sockets},
+    {"usa_no_bloqueante", uso::no_bloqueante},
+    {"usa_shutdown", uso::shutdown},
+    {"usa_getsockopt", uso::getsockopt},
+    {"usa_permisos_ruta", uso::permisos},
+}};
+
+// The bits of the 19 flags together.
+inline constexpr BanderasUso kMascaraBanderasUso = [] {
+  Usos m = 0;
+  for (const BanderaUso& b : kBanderasUso) m |= b.bit;
+  return m;
+}();
 
 }  // namespace zovezodid

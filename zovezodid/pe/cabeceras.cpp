@@ -5,13 +5,14 @@
 
 #include "zovezodid/pe/disposicion.h"
 #include "zovezodid/pe/elementos.h"
+#include "zovezodid/pe/simbolo_fijo.h"
 #include "zovezodid/x64/bytes_le.h"
 
 namespace zovezodid::pe {
 
 namespace {
 
-constexpr int64_t kRvaTexto = 0x1000;
+constexpr int64_t kRvaTexto = kRvaCodigo;
 constexpr int64_t kTamanoCabeceras = 0x200;
 
 std::string directorios_de_datos(const ValoresCabeceras& v) {

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "zovezodid/pe/arena.h"
+#include "zovezodid/pe/piezas_importacion.h"
+
 namespace zovezodid::pe {
 
 // What the 512 bytes of headers of an image depend on.
@@ -17,9 +20,9 @@ struct ValoresCabeceras {
   // The frame: where .idata, its address table and .arena lie, the .text
   // VirtualSize, the stack commit, whether there is an .arena section (its
   // RVA still ends SizeOfImage without one) and data directory 3.
-  int64_t rva_idata = 0x401000;
+  int64_t rva_idata = kRvaIdata;
   int64_t rva_iat = 0x4010D0;
-  int64_t rva_arena = 0x402000;
+  int64_t rva_arena = kRvaArena;
   int64_t virtual_texto = 0x400000;
   int64_t reserva_pila = 0x800000;
   int64_t compromiso_pila = 0x400000;

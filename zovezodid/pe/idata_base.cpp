@@ -39,6 +39,7 @@ static_assert(std::size(kNombresNtdll) == filas_tabla(TablaIat::ntdll).size());
 }  // namespace
 
 EstadoIdata idata_base() {
+  EstadoIdata estado;
   std::string directorio;
   std::vector<Elemento> elementos;
   for (const DllBase& d : kDllsBase) {
@@ -51,8 +52,8 @@ EstadoIdata idata_base() {
     elementos.push_back({direccion, tabla});
     elementos.push_back({d.busqueda, tabla});
     elementos.push_back({d.nombre, nombre_dll(filas[0].dll)});
+    anotar_ranuras(estado, d.tabla_iat, direccion, filas.size());
   }
-  EstadoIdata estado;
   estado.idata = colocar_elementos(directorio, std::move(elementos));
   estado.tamano_crudo = 2048;
   estado.rva_directorio = kRvaIdata;

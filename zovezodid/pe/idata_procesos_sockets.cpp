@@ -18,35 +18,25 @@ namespace zovezodid::pe {
 
 namespace {
 
-using Condicion = bool (*)(const BanderasUso&);
-
-bool siempre(const BanderasUso&) { return true; }
-bool tuberias_o_senales(const BanderasUso& b) { return b.usa_tuberias || b.usa_senales; }
-bool senales(const BanderasUso& b) { return b.usa_senales; }
-bool desde_send(const BanderasUso& b) { return b.usa_send || b.usa_recv; }
-bool desde_accept(const BanderasUso& b) { return b.usa_accept || desde_send(b); }
-bool desde_listen(const BanderasUso& b) { return b.usa_listen || desde_accept(b); }
-bool desde_bind(const BanderasUso& b) { return b.usa_bind || desde_listen(b); }
-bool desde_connect(const BanderasUso& b) { return b.usa_connect || desde_bind(b); }
-bool con_listen(const BanderasUso& b) { return b.usa_listen; }
-bool con_accept(const BanderasUso& b) { return b.usa_accept; }
-bool con_send(const BanderasUso& b) { return b.usa_send; }
-bool con_recv(const BanderasUso& b) { return b.usa_recv; }
-bool con_sendto(const BanderasUso& b) { return b.usa_sendto; }
-bool con_recvfrom(const BanderasUso& b) { return b.usa_recvfrom; }
-bool desde_espera(const BanderasUso& b) {
-  return b.usa_espera_sockets || b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
-}
-bool desde_no_bloqueante(const BanderasUso& b) {
-  return b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
-}
-bool desde_shutdown(const BanderasUso& b) { return b.usa_shutdown || b.usa_getsockopt; }
-bool con_getsockopt(const BanderasUso& b) { return b.usa_getsockopt; }
+// When an import is present, as a condition on the flags for se_cumple: one
+// of its uses holds, or it names none (always). A socket flag brings its own
+// import and those of the lower slots, so most conditions run from a flag up.
+constexpr Usos kSiempre = 0;
+constexpr Usos kTuberiasOSenales = uso::tuberias | uso::senales;
+constexpr Usos kDesdeSend = uso::send | uso::recv;
+constexpr Usos kDesdeAccept = uso::accept | kDesdeSend;
+constexpr Usos kDesdeListen = uso::listen | kDesdeAccept;
+constexpr Usos kDesdeBind = uso::bind | kDesdeListen;
+constexpr Usos kDesdeConnect = uso::connect | kDesdeBind;
+constexpr Usos kDesdeShutdown = uso::shutdown | uso::getsockopt;
+constexpr Usos kDesdeNoBloqueante = uso::no_bloqueante | kDesdeShutdown;
+constexpr Usos kDesdeEspera = uso::espera_sockets | kDesdeNoBloqueante;
 
 // One slot of an address table: when it is present and where its hint/name
-// entry lies; the function is the one of that slot in the import table.
+// entry lies; the function is the one of that slot in the import table. The
+// present slots of a table are always its first ones.
 struct Importacion {
-  Condicion presente;
+  Usos presente;
   int64_t nombre;  // offset of its hint/name entry; 0: chosen by the flags
 };
 
@@ -57,35 +47,35 @@ constexpr FilasTabla kFilasWs2 = filas_tabla(TablaIat::ws2);
 constexpr int64_t kTablaProcesos = desplazamiento_tabla_iat(TablaIat::kernel32_procesos);
 constexpr int64_t kBusquedaProcesos = 2304;
 constexpr Importacion kProcesos[] = {
-    {siempre, 2400},  // DuplicateHandle
-    {siempre, 2420},  // InitializeProcThreadAttributeList
-    {siempre, 2460},  // UpdateProcThreadAttribute
-    {siempre, 2490},  // DeleteProcThreadAttributeList
-    {siempre, 2524},  // CreateProcessW
-    {siempre, 2544},  // WaitForSingleObject
-    {siempre, 2568},  // GetExitCodeProcess
-    {tuberias_o_senales, 2592},  // CreatePipe
-    {senales, 2616},  // OpenProcess
-    {senales, 2640},  // TerminateProcess
+    {kSiempre, 2400},  // DuplicateHandle
+    {kSiempre, 2420},  // InitializeProcThreadAttributeList
+    {kSiempre, 2460},  // UpdateProcThreadAttribute
+    {kSiempre, 2490},  // DeleteProcThreadAttributeList
+    {kSiempre, 2524},  // CreateProcessW
+    {kSiempre, 2544},  // WaitForSingleObject
+    {kSiempre, 2568},  // GetExitCodeProcess
+    {kTuberiasOSenales, 2592},  // CreatePipe
+    {uso::senales, 2616},  // OpenProcess
+    {uso::senales, 2640},  // TerminateProcess
 };
 
 // WS2_32.dll slots 0 to 13. The hint/names of WSAStartup and of slots 5 to 9
 // move with the flags.
 constexpr Importacion kSockets[] = {
-    {siempre, 0},  // WSAStartup
-    {siempre, 2850},  // WSASocketW
-    {siempre, 2870},  // closesocket
-    {siempre, 2890},  // WSAGetLastError
-    {siempre, 2912},  // WSACleanup
-    {desde_connect, 0},  // connect
-    {desde_bind, 0},  // bind
-    {desde_listen, 0},  // listen
-    {desde_accept, 0},  // accept
-    {desde_send, 0},  // send
-    {con_recv, 3112},  // recv
-    {con_recv, 3124},  // getpeername
-    {con_sendto, 3144},  // sendto
-    {con_recvfrom, 3160},  // recvfrom
+    {kSiempre, 0},  // WSAStartup
+    {kSiempre, 2850},  // WSASocketW
+    {kSiempre, 2870},  // closesocket
+    {kSiempre, 2890},  // WSAGetLastError
+    {kSiempre, 2912},  // WSACleanup
+    {kDesdeConnect, 0},  // connect
+    {kDesdeBind, 0},  // bind
+    {kDesdeListen, 0},  // listen
+    {kDesdeAccept, 0},  // accept
+    {kDesdeSend, 0},  // send
+    {uso::recv, 3112},  // recv
+    {uso::recv, 3124},  // getpeername
+    {uso::sendto, 3144},  // sendto
+    {uso::recvfrom, 3160},  // recvfrom
 };
 constexpr int64_t kPrimerSlotIpv4 = 5;
 static_assert(std::size(kProcesos) == kFilasProcesos.size());
@@ -94,15 +84,15 @@ static_assert(std::size(kProcesos) == kFilasProcesos.size());
 // highest of usa_listen, usa_accept, usa_send, usa_recv that holds (the
 // first row whose condition holds).
 struct NombresIpv4 {
-  Condicion mas_alta;
+  Usos mas_alta;
   std::array<int64_t, 5> nombres;  // 0: absent
 };
 constexpr NombresIpv4 kNombresIpv4[] = {
-    {con_recv, {3056, 3068, 3076, 3088, 3100}},
-    {con_send, {3032, 3044, 3052, 3064, 3076}},
-    {con_accept, {3024, 3036, 3044, 3056, 0}},
-    {con_listen, {3020, 3032, 3044, 0, 0}},
-    {siempre, {3008, 3020, 0, 0, 0}},
+    {uso::recv, {3056, 3068, 3076, 3088, 3100}},
+    {uso::send, {3032, 3044, 3052, 3064, 3076}},
+    {uso::accept, {3024, 3036, 3044, 3056, 0}},
+    {uso::listen, {3020, 3032, 3044, 0, 0}},
+    {kSiempre, {3008, 3020, 0, 0, 0}},
 };
 
 // Imports that only the 1.10 socket tables carry, after slot 13. The hint/
@@ -112,24 +102,24 @@ struct ImportacionTardia {
   bool desplazable;
 };
 constexpr ImportacionTardia kSockets110[] = {
-    {{siempre, 3776}, false},  // getsockname
-    {{siempre, 3792}, false},  // setsockopt
-    {{desde_espera, 4000}, true},  // WSAPoll
-    {{desde_no_bloqueante, 4016}, true},  // ioctlsocket
-    {{desde_shutdown, 4032}, true},  // shutdown
-    {{con_getsockopt, 4048}, true},  // getsockopt
+    {{kSiempre, 3776}, false},  // getsockname
+    {{kSiempre, 3792}, false},  // setsockopt
+    {{kDesdeEspera, 4000}, true},  // WSAPoll
+    {{kDesdeNoBloqueante, 4016}, true},  // ioctlsocket
+    {{kDesdeShutdown, 4032}, true},  // shutdown
+    {{uso::getsockopt, 4048}, true},  // getsockopt
 };
 static_assert(std::size(kSockets) + std::size(kSockets110) == kFilasWs2.size());
 
 // Offset of the lookup copy of the IPv4 socket table (the first row that holds).
 struct Ubicacion {
-  Condicion condicion;
+  Usos condicion;
   int64_t desplazamiento;
 };
 constexpr Ubicacion kBusquedaSockets[] = {
-    {con_recvfrom, 3264},
-    {desde_connect, 2944},
-    {siempre, 2768},
+    {uso::recvfrom, 3264},
+    {kDesdeConnect, 2944},
+    {kSiempre, 2768},
 };
 
 constexpr int64_t kDirectorioExtendido = 2048;
@@ -137,41 +127,42 @@ constexpr int64_t kNombreKernel32 = 682;
 constexpr int64_t kBusquedaSockets110 = 3840;
 constexpr int64_t kIatInicio = 208;  // the KERNEL32.dll address table, RVA 0x4010D0
 
-int64_t elegir(const BanderasUso& b, const Ubicacion* filas) {
+int64_t elegir(BanderasUso b, const Ubicacion* filas) {
   for (;; ++filas)
-    if (filas->condicion(b)) return filas->desplazamiento;
+    if (se_cumple(filas->condicion, b)) return filas->desplazamiento;
 }
 
-int64_t nombre_wsastartup(const BanderasUso& b) { return b.usa_recvfrom ? 3220 : 2832; }
-int64_t nombre_ws2_32(const BanderasUso& b) { return b.usa_recv ? 3200 : 2816; }
+int64_t nombre_wsastartup(BanderasUso b) { return b & uso::recvfrom ? 3220 : 2832; }
+int64_t nombre_ws2_32(BanderasUso b) { return b & uso::recv ? 3200 : 2816; }
 
 // Hint/name offset of WS2_32.dll slot i under the flags.
-int64_t nombre_socket(const BanderasUso& b, size_t i) {
+int64_t nombre_socket(BanderasUso b, size_t i) {
   if (i == 0) return nombre_wsastartup(b);
   if (kSockets[i].nombre != 0) return kSockets[i].nombre;
   for (const NombresIpv4& fila : kNombresIpv4)
-    if (fila.mas_alta(b)) return fila.nombres[i - kPrimerSlotIpv4];
+    if (se_cumple(fila.mas_alta, b)) return fila.nombres[i - kPrimerSlotIpv4];
   return 0;
 }
 
 int64_t longitud(const std::string& s) { return static_cast<int64_t>(s.size()); }
 
 // The extended directory and the second KERNEL32.dll table.
-EstadoIdata directorio_extendido(EstadoIdata e, const BanderasUso& b) {
+EstadoIdata directorio_extendido(EstadoIdata e, BanderasUso b) {
   std::string directorio = e.idata.substr(0, 60);
   directorio += pe_descriptor_importacion(kRvaIdata + kBusquedaProcesos, kRvaIdata + kNombreKernel32,
                                           kRvaIdata + kTablaProcesos);
-  if (b.usa_sockets) {
-    const int64_t busqueda = b.usa_sockets_110 ? kBusquedaSockets110 : elegir(b, kBusquedaSockets);
+  if (b & uso::sockets) {
+    const bool tablas_110 = b & uso::sockets_110;
+    const int64_t busqueda = tablas_110 ? kBusquedaSockets110 : elegir(b, kBusquedaSockets);
     directorio += pe_descriptor_importacion(kRvaIdata + busqueda, kRvaIdata + nombre_ws2_32(b),
-                                            kRvaIdata + pe_iat_sockets(b.usa_sockets_110));
+                                            kRvaIdata + pe_iat_sockets(tablas_110));
   }
   directorio += pe_ceros(20);
 
   std::vector<Elemento> elementos{{kDirectorioExtendido, directorio}};
   std::vector<int64_t> nombres;
   for (const Importacion& f : kProcesos) {
-    if (!f.presente(b)) continue;
+    if (!se_cumple(f.presente, b)) continue;
     nombres.push_back(f.nombre);
     elementos.push_back({f.nombre, entrada_nombre(kFilasProcesos[static_cast<size_t>(&f - kProcesos)].funcion)});
   }
@@ -180,6 +171,7 @@ EstadoIdata directorio_extendido(EstadoIdata e, const BanderasUso& b) {
   elementos.push_back({kBusquedaProcesos, tabla});
 
   e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
+  anotar_ranuras(e, TablaIat::kernel32_procesos, kTablaProcesos, nombres.size());
   e.tamano_crudo = 3072;
   e.rva_directorio = kRvaIdata + kDirectorioExtendido;
   e.tamano_directorio = 100;
@@ -189,10 +181,10 @@ EstadoIdata directorio_extendido(EstadoIdata e, const BanderasUso& b) {
 
 // Hint/name offsets of the present WS2_32.dll slots 0 to 13, in slot order,
 // with their items.
-std::vector<int64_t> nombres_sockets(const BanderasUso& b, std::vector<Elemento>& elementos) {
+std::vector<int64_t> nombres_sockets(BanderasUso b, std::vector<Elemento>& elementos) {
   std::vector<int64_t> nombres;
   for (size_t i = 0; i < std::size(kSockets); ++i) {
-    if (!kSockets[i].presente(b)) continue;
+    if (!se_cumple(kSockets[i].presente, b)) continue;
     const int64_t nombre = nombre_socket(b, i);
     nombres.push_back(nombre);
     elementos.push_back({nombre, entrada_nombre(kFilasWs2[i].funcion)});
@@ -201,29 +193,31 @@ std::vector<int64_t> nombres_sockets(const BanderasUso& b, std::vector<Elemento>
 }
 
 // The IPv4 WS2_32.dll socket table.
-EstadoIdata tabla_sockets(EstadoIdata e, const BanderasUso& b) {
+EstadoIdata tabla_sockets(EstadoIdata e, BanderasUso b) {
   std::vector<Elemento> elementos;
-  const std::string tabla = tabla_importacion(nombres_sockets(b, elementos));
+  const std::vector<int64_t> nombres = nombres_sockets(b, elementos);
+  const std::string tabla = tabla_importacion(nombres);
   const int64_t direccion = pe_iat_sockets(false);
   elementos.push_back({direccion, tabla});
   elementos.push_back({elegir(b, kBusquedaSockets), tabla});
   elementos.push_back({nombre_ws2_32(b), nombre_dll(kFilasWs2[0].dll)});
 
   e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
-  e.tamano_crudo = desde_send(b) ? 3584 : 3072;
+  anotar_ranuras(e, TablaIat::ws2, direccion, nombres.size());
+  e.tamano_crudo = b & kDesdeSend ? 3584 : 3072;
   e.tamano_directorio = 120;
   e.tamano_iat = direccion + longitud(tabla) - kIatInicio;
   return e;
 }
 
 // The 1.10 socket tables: slots 0 to 13 again and the late imports.
-EstadoIdata tablas_sockets_110(EstadoIdata e, const BanderasUso& b) {
+EstadoIdata tablas_sockets_110(EstadoIdata e, BanderasUso b) {
   std::vector<Elemento> elementos;
   std::vector<Elemento> ya_escritos;  // hint/names of slots 0 to 13, already placed
   std::vector<int64_t> nombres = nombres_sockets(b, ya_escritos);
-  const int64_t desplazamiento = b.usa_getsockopt ? 8 : 0;
+  const int64_t desplazamiento = b & uso::getsockopt ? 8 : 0;
   for (const ImportacionTardia& t : kSockets110) {
-    if (!t.importacion.presente(b)) continue;
+    if (!se_cumple(t.importacion.presente, b)) continue;
     const int64_t nombre = t.importacion.nombre + (t.desplazable ? desplazamiento : 0);
     nombres.push_back(nombre);
     elementos.push_back({nombre, entrada_nombre(kFilasWs2[std::size(kSockets) + static_cast<size_t>(&t - kSockets110)].funcion)});
@@ -234,6 +228,7 @@ EstadoIdata tablas_sockets_110(EstadoIdata e, const BanderasUso& b) {
   elementos.push_back({kBusquedaSockets110, tabla});
 
   e.idata = colocar_elementos(std::move(e.idata), std::move(elementos));
+  anotar_ranuras(e, TablaIat::ws2, direccion, nombres.size());
   e.tamano_crudo = 4096;
   e.tamano_iat = direccion + longitud(tabla) - kIatInicio;
   return e;
@@ -241,12 +236,12 @@ EstadoIdata tablas_sockets_110(EstadoIdata e, const BanderasUso& b) {
 
 }  // namespace
 
-EstadoIdata idata_procesos_sockets(EstadoIdata estado, const BanderasUso& b) {
-  if (!(b.usa_procesos || b.usa_tuberias || b.usa_senales || b.usa_sockets)) return estado;
+EstadoIdata idata_procesos_sockets(EstadoIdata estado, BanderasUso b) {
+  if (!(b & (uso::procesos | uso::tuberias | uso::senales | uso::sockets))) return estado;
   estado = directorio_extendido(std::move(estado), b);
-  if (!b.usa_sockets) return estado;
+  if (!(b & uso::sockets)) return estado;
   estado = tabla_sockets(std::move(estado), b);
-  if (!b.usa_sockets_110) return estado;
+  if (!(b & uso::sockets_110)) return estado;
   return tablas_sockets_110(std::move(estado), b);
 }
 

@@ -2,19 +2,23 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "zovezodid/pe/banderas_uso.h"
+#include "zovezodid/pe/disposicion_v110.h"
 
 namespace zovezodid {
 
 // The complete PE32+ console executable: the code at RVA 0x1000 (its first
 // byte is the entry point), the import section at RVA 0x401000 as the flags
 // ask for it, and the uninitialised arena at RVA 0x402000. A code longer
-// than 0x400000 bytes stops the run with "Windows: codigo excesivo". The
-// image is built in the code's own string: the code stays where it is when
-// the string has room for the headers and the import section.
-std::string imagen_windows_v110(std::string codigo_final, const BanderasUso& banderas);
+// than 0x400000 bytes stops the run with "Windows: codigo excesivo" before
+// anything else is built. The image is built in the code's own string: the
+// code stays where it is when the string has room for the headers and the
+// import section.
+std::string imagen_windows_v110(std::string codigo_final, BanderasUso banderas);
+
+// The same over the layout of its flags, already computed.
+std::string imagen_windows_v110(std::string codigo_final, const pe::DisposicionV110& disposicion);
 
 // .idata offset of the WS2_32.dll address table: 3584 with the 1.10 socket
 // tables, else 2720. Slot i of that table lies at RVA 0x401000 + offset + 8i.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zovezodid/fallo.h"
+#include "zovezodid/pe/arena.h"
 #include "zovezodid/pe/cabeceras.h"
 #include "zovezodid/pe/disposicion.h"
 #include "zovezodid/pe/elementos.h"
@@ -79,11 +80,25 @@ std::string imagen_antigua(std::string_view codigo_final, const DisposicionAntig
   const std::string idata = idata_antigua(d);
   const ValoresCabeceras v = {crudo_texto,          d.tamano_crudo_idata,
                               static_cast<int64_t>(idata.size()),
-                              d.tamano_arena,       kRvaIdata,
+                              tamano_arena(Arena{d.ultimo_arena}), kRvaIdata,
                               20 * (d.con_ntdll ? 4 : 3),
                               d.tamano_directorio_iat};
   const std::string cabeceras = cabeceras_pe(v);
   return pe_unir({{cabeceras, static_cast<int64_t>(cabeceras.size())}, {codigo_final, crudo_texto}, {idata, d.tamano_crudo_idata}});
+}
+
+std::vector<SimboloFijo> simbolos_antiguos(const DisposicionAntigua& d) {
+  std::vector<SimboloFijo> s;
+  for (size_t i = 0; i < d.nombres_kernel32.size(); ++i) {
+    const int64_t slot = kRvaIdata + kIatKernel32 + 8 * static_cast<int64_t>(i);
+    s.push_back({kFuncionesKernel32[i].simbolo, valor_simbolo(slot)});
+  }
+  s.push_back({filas_tabla(TablaIat::shell32)[0].simbolo, valor_simbolo(kRvaIdata + d.iat_shell32)});
+  if (d.con_ntdll) s.push_back({filas_tabla(TablaIat::ntdll)[0].simbolo, valor_simbolo(kRvaIdata + kIatNtdll)});
+  const Arena arena{d.ultimo_arena};
+  for (size_t i = 0; i <= d.ultimo_arena; ++i)
+    s.push_back({kObjetosArena[i].simbolo, valor_simbolo(rva_arena(arena, i))});
+  return s;
 }
 
 }  // namespace zovezodid::pe

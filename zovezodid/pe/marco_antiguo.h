@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "zovezodid/pe/simbolo_fijo.h"
 
 // The frame shared by the image builders of the earlier levels: headers,
 // sections and arena around an import section laid out from a table.
@@ -21,7 +24,7 @@ struct DisposicionAntigua {
   bool con_ntdll;             // RtlGetVersion of ntdll.dll, at fixed offsets
   int64_t tamano_crudo_idata;
   int64_t tamano_directorio_iat;
-  int64_t tamano_arena;
+  size_t ultimo_arena;        // the last object of kObjetosArena its arena holds
 };
 
 // Number of KERNEL32.dll functions in the slot table.
@@ -36,5 +39,9 @@ std::string idata_antigua(const DisposicionAntigua& d);
 // The whole image; "Windows: codigo excesivo" for more than 0x400000 bytes
 // of code.
 std::string imagen_antigua(std::string_view codigo_final, const DisposicionAntigua& d);
+
+// The fixed symbols of the image: its KERNEL32.dll slots, iat_argv,
+// iat_rtlversion with ntdll.dll, and the objects its arena holds.
+std::vector<SimboloFijo> simbolos_antiguos(const DisposicionAntigua& d);
 
 }  // namespace zovezodid::pe

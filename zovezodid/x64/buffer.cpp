@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace zovezodid {
 
@@ -45,15 +47,15 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
 }
 
 void rellenar_desde_registro(BufferCodigo& buffer) {
-  const RegistroEtiquetas& registro = buffer.etiquetas.registro();
-  buffer.parches.recorrer(
-      [&](const ListaParches::Referencia& r) { rellenar(buffer, r, registro.valor(r.etiqueta)); });
+  RegistroEtiquetas& registro = buffer.etiquetas.registro();
+  buffer.parches.recorrer(buffer.partes,
+                          [&](const ListaParches::Referencia& r) { rellenar(buffer, r, registro.valor(r.etiqueta)); });
 }
 
 // Once the maps were looked at, by the labels' texts.
 void rellenar_desde_mapas(BufferCodigo& buffer) {
   std::unordered_map<uint32_t, std::optional<int64_t>> vistos;
-  buffer.parches.recorrer([&](const ListaParches::Referencia& r) {
+  buffer.parches.recorrer(buffer.partes, [&](const ListaParches::Referencia& r) {
     auto [v, nuevo] = vistos.try_emplace(r.etiqueta.id, std::nullopt);
     if (nuevo) {
       const std::string nombre = texto_etiqueta(buffer, r.etiqueta);
@@ -145,9 +147,26 @@ void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta) {
 
 // Every case x64_rel32 does not append inline.
 void x64_rel32_resto(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta) {
-  buffer.partes.agregar_con_campo(bytes, buffer.parches.marca(etiqueta));
+  buffer.partes.agregar_con_campo(bytes, etiqueta.id);
   buffer.posicion += static_cast<int64_t>(bytes.size()) + 4;
-  buffer.parches.agregar(buffer.partes.size() - 1, buffer.posicion, etiqueta);
+  buffer.parches.agregar(buffer.partes.size() - 1, buffer.posicion);
+}
+
+std::string codigo_buffer(const BufferCodigo& buffer) {
+  std::string codigo(buffer.partes.crudos());
+  buffer.parches.recorrer(buffer.partes, [&](const ListaParches::Referencia& r) {
+    std::memset(codigo.data() + r.fin_campo - 4, 0, 4);
+  });
+  return codigo;
+}
+
+std::vector<ParcheRel32> parches_buffer(const BufferCodigo& buffer) {
+  std::vector<ParcheRel32> registros;
+  registros.reserve(buffer.parches.size());
+  buffer.parches.recorrer(buffer.partes, [&](const ListaParches::Referencia& r) {
+    registros.push_back(ParcheRel32{r.indice_parte, r.fin_campo, texto_etiqueta(buffer, r.etiqueta)});
+  });
+  return registros;
 }
 
 std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
@@ -170,7 +189,7 @@ std::string x64_ensamblar(BufferCodigo& buffer) {
   } else {
     rellenar_desde_mapas(buffer);
   }
-  buffer.parches.cerrar();
+  buffer.parches = ListaParches();
   return buffer.partes.tomar();
 }
 

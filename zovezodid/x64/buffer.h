@@ -2,10 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "zovezodid/x64/bytes_le.h"
@@ -25,11 +23,19 @@ struct DatoCodigo {
   std::string bytes;
 };
 
+// A rel32 reference as a record.
+struct ParcheRel32 {
+  size_t indice_parte;  // index in partes of the 4-byte placeholder
+  int64_t fin_campo;    // position just past the placeholder
+  std::string etiqueta;
+};
+
 // Machine code under construction. The plain form keeps one map per table,
-// the hashed form 256 buckets per table chosen by cubeta_buffer. The fixups
-// read their labels' texts from the buffer's own label register, and keep
-// their labels' numbers in the code's placeholders until the code is looked
-// at.
+// the hashed form 256 buckets per table chosen by cubeta_buffer. Each member
+// keeps what is its own: a pending fixup's label number waits in its
+// placeholder in partes, its place in parches, the label's text in the
+// register of etiquetas; what takes more than one of them to read is read
+// through the buffer (codigo_buffer, parches_buffer, texto_etiqueta).
 struct BufferCodigo {
   PartesCodigo partes;
   EtiquetasBuffer etiquetas;
@@ -38,37 +44,6 @@ struct BufferCodigo {
   std::vector<DatoCodigo> lista_datos;
   std::vector<MapaDatos> indice_datos;
   bool disperso = false;
-
-  BufferCodigo() { enlazar(); }
-  BufferCodigo(const BufferCodigo& o)
-      : partes(o.partes), etiquetas(o.etiquetas), parches(o.parches), posicion(o.posicion),
-        lista_datos(o.lista_datos), indice_datos(o.indice_datos), disperso(o.disperso) {
-    enlazar();
-  }
-  BufferCodigo(BufferCodigo&& o) noexcept
-      : partes(std::move(o.partes)), etiquetas(std::move(o.etiquetas)), parches(std::move(o.parches)),
-        posicion(o.posicion), lista_datos(std::move(o.lista_datos)), indice_datos(std::move(o.indice_datos)),
-        disperso(o.disperso) {
-    enlazar();
-  }
-  BufferCodigo& operator=(BufferCodigo o) noexcept {
-    partes = std::move(o.partes);
-    etiquetas = std::move(o.etiquetas);
-    parches = std::move(o.parches);
-    posicion = o.posicion;
-    lista_datos = std::move(o.lista_datos);
-    indice_datos = std::move(o.indice_datos);
-    disperso = o.disperso;
-    enlazar();
-    return *this;
-  }
-
- private:
-  void enlazar() {
-    parches.usar_registro(&etiquetas.registro());
-    parches.usar_partes(&partes);
-    partes.usar_parches(&parches);
-  }
 };
 
 BufferCodigo nuevo_buffer_codigo_disperso();
@@ -118,6 +93,12 @@ inline std::string texto_etiqueta(const BufferCodigo& buffer, Etiqueta e) {
   return buffer.etiquetas.registro().texto(e);
 }
 
+// The code appended so far as it reads until assembly: the concatenation of
+// the parts, every placeholder zero.
+std::string codigo_buffer(const BufferCodigo& buffer);
+// The rel32 references still to fill in, as records in order of creation.
+std::vector<ParcheRel32> parches_buffer(const BufferCodigo& buffer);
+
 // Appends the bytes as one part.
 inline void x64_emitir(BufferCodigo& buffer, std::string_view bytes) {
   buffer.partes.agregar(bytes);
@@ -150,7 +131,7 @@ inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, Etiqueta eti
     const int paso = buffer.parches.paso_corto(parte, fin);
     if (paso >= 0) {
       // The step first: within the room checked, before any code byte is
-      // written. The label waits in the placeholder (paso_corto saw to it).
+      // written. The label waits in the placeholder.
       buffer.parches.agregar_corto(static_cast<uint8_t>(paso), parte, fin);
       buffer.partes.agregar_con_campo_en_sitio(bytes, etiqueta.id);
       buffer.posicion = fin;
@@ -168,8 +149,8 @@ inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, std::string_
 std::string x64_dato(BufferCodigo& buffer, std::string_view bytes);
 
 // Lays the data records after the code, fills every rel32 and returns the
-// finished bytes, which it takes out of the buffer. The last use of the
-// buffer.
+// finished bytes, which it takes out of the buffer with the references it
+// filled. The last use of the buffer.
 std::string x64_ensamblar(BufferCodigo& buffer);
 
 }  // namespace zovezodid

@@ -4,7 +4,7 @@
 
 namespace zovezodid {
 
-std::vector<MapaEtiquetas>& EtiquetasBuffer::mapas() const {
+std::vector<MapaEtiquetas>& EtiquetasBuffer::mapas() {
   if (en_registro_) {
     en_registro_ = false;
     registro_.recorrer_definidas([&](uint32_t id) {

@@ -15,15 +15,15 @@ using MapaEtiquetas = MapaTexto<int64_t>;
 
 // The label table: one map (plain form) or 256 (hashed form), seen as a
 // list of maps. Labels and symbols that the buffer's own operations write
-// are kept at first by number in a register (registro_etiquetas.h); the
-// first look at the maps (any access through this list or tabla_buffer)
-// fills them from the register, in the same order and with the same values,
-// and from then on every operation works on the maps. The register keeps
-// naming the labels (their numbers and texts) either way.
+// are kept at first by number in a register (registro_etiquetas.h). The
+// maps are handed out writable (a fixed symbol may be planted by writing
+// one), so they exist only from the first access to them, which fills them
+// from the register, in the same order and with the same values; from then
+// on every operation works on the maps. The register keeps naming the
+// labels (their numbers and texts) either way.
 class EtiquetasBuffer {
  public:
   using iterator = std::vector<MapaEtiquetas>::iterator;
-  using const_iterator = std::vector<MapaEtiquetas>::const_iterator;
 
   EtiquetasBuffer() = default;
   // n maps; hashed: the register fills them through cubeta_buffer.
@@ -32,15 +32,10 @@ class EtiquetasBuffer {
   size_t size() const { return mapas_.size(); }
   bool empty() const { return mapas_.empty(); }
   MapaEtiquetas& operator[](size_t i) { return mapas()[i]; }
-  const MapaEtiquetas& operator[](size_t i) const { return mapas()[i]; }
   MapaEtiquetas& front() { return mapas().front(); }
-  const MapaEtiquetas& front() const { return mapas().front(); }
   MapaEtiquetas* data() { return mapas().data(); }
-  const MapaEtiquetas* data() const { return mapas().data(); }
   iterator begin() { return mapas().begin(); }
   iterator end() { return mapas().end(); }
-  const_iterator begin() const { return mapas().begin(); }
-  const_iterator end() const { return mapas().end(); }
 
   // Whether the labels are still in the register, for a buffer of the form
   // `disperso`; otherwise the register is first moved into the maps.
@@ -56,11 +51,11 @@ class EtiquetasBuffer {
   void reservar_registro(size_t n, size_t otras) { registro_.reserve(n, otras); }
 
  private:
-  std::vector<MapaEtiquetas>& mapas() const;
+  std::vector<MapaEtiquetas>& mapas();
 
-  mutable std::vector<MapaEtiquetas> mapas_;
-  mutable RegistroEtiquetas registro_;
-  mutable bool en_registro_ = true;
+  std::vector<MapaEtiquetas> mapas_;
+  RegistroEtiquetas registro_;
+  bool en_registro_ = true;
   bool disperso_ = false;
 };
 

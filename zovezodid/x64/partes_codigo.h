@@ -11,19 +11,18 @@
 
 namespace zovezodid {
 
-class ListaParches;
-
 // The code appended so far, kept as one byte string. Every append counts as
 // one part, so a rel32 placeholder keeps its own part number, and is filled
-// in place without moving any other byte.
+// in place without moving any other byte. Until it is filled, a placeholder
+// holds the mark it was appended with (a fixup's label number): the code as
+// it reads, every placeholder zero, is codigo_buffer (buffer.h).
 class PartesCodigo {
  public:
   // Number of parts appended.
   size_t size() const { return partes_; }
   bool empty() const { return partes_ == 0; }
-  // The concatenation of the parts, every placeholder still at zero (the
-  // fixups that wait in them are first moved out, see ListaParches).
-  std::string_view bytes() const;
+  // The bytes as held: each placeholder not yet filled holds its mark.
+  std::string_view crudos() const { return codigo_.bytes(); }
   void reserve(size_t bytes) { codigo_.reserve(bytes); }
 
   void agregar(std::string_view bytes) {
@@ -50,9 +49,7 @@ class PartesCodigo {
     partes_ += 2;
   }
   // Writes bytes_le32(valor) over the 4 bytes at the position.
-  void escribir_le32(int64_t posicion, int64_t valor) const {
-    zovezodid::escribir_le32(codigo_.datos() + posicion, valor);
-  }
+  void escribir_le32(int64_t posicion, int64_t valor) { zovezodid::escribir_le32(codigo_.datos() + posicion, valor); }
   // The 4 bytes at the position, as agregar_con_campo wrote a mark.
   uint32_t leer_u32(int64_t posicion) const {
     uint32_t v;
@@ -62,15 +59,9 @@ class PartesCodigo {
   // Hands over the code, leaving no bytes behind.
   std::string tomar() { return codigo_.tomar(); }
 
-  // The fixups whose labels may wait in the placeholders.
-  void usar_parches(const ListaParches* parches) { parches_ = parches; }
-
  private:
-  // Written in place by the fixups (their placeholders), also through a
-  // const view of the buffer.
-  mutable TiraBytes codigo_;
+  TiraBytes codigo_;
   size_t partes_ = 0;
-  const ListaParches* parches_ = nullptr;
 };
 
 }  // namespace zovezodid

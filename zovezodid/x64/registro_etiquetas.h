@@ -163,8 +163,10 @@ class RegistroEtiquetas {
     }
   }
 
-  // The value, if the label has one.
-  std::optional<int64_t> valor(Etiqueta e) const {
+  // The value, if the label has one. A family's labels are searched from
+  // the one found last on, so that labels read in about the order they were
+  // defined (as the fixups and the maps read them) are found at once.
+  std::optional<int64_t> valor(Etiqueta e) {
     if (e.id < kPrimerNombre) {
       const int32_t* v = casilla_numerada(e);
       if (v == nullptr) return std::nullopt;
@@ -243,7 +245,7 @@ class RegistroEtiquetas {
     std::vector<int32_t, AsignadorBloques<int32_t>> valores;
     std::vector<uint64_t> definidas;
     std::vector<Par, AsignadorBloques<Par>> pares;
-    mutable size_t cursor = 0;
+    size_t cursor = 0;  // where the last search ended
   };
   // Where a name's text begins in nombres_, its length and its value.
   struct Entrada {
@@ -268,8 +270,8 @@ class RegistroEtiquetas {
   }
 
   // The value's slot of a numbered label, or null when it has none.
-  const int32_t* casilla_numerada(Etiqueta e) const {
-    const Familia& f = familias_[e.id / kMaximoIp];
+  int32_t* casilla_numerada(Etiqueta e) {
+    Familia& f = familias_[e.id / kMaximoIp];
     const uint32_t n = e.id % kMaximoIp;
     if (e.id < kMaximoIp) {
       if (n >= f.valores.size() || !(f.definidas[n / 64] >> (n % 64) & 1)) return nullptr;
@@ -282,9 +284,6 @@ class RegistroEtiquetas {
     if (i == f.pares.end() || i->numero != n) return nullptr;
     f.cursor = static_cast<size_t>(i - f.pares.begin());
     return &i->valor;
-  }
-  int32_t* casilla_numerada(Etiqueta e) {
-    return const_cast<int32_t*>(static_cast<const RegistroEtiquetas*>(this)->casilla_numerada(e));
   }
 
   // Grows within the room reserved before doubling past it.

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace zovezodid {
 
 // Bytes appended at the end of one block (a std::string),
@@ -21,6 +20,7 @@ class TiraBytesDe {
   size_t size() const { return tam_; }
   std::string_view bytes() const { return std::string_view(bloque_.data(), tam_); }
   char* datos() { return bloque_.data(); }
+  const char* datos() const { return bloque_.data(); }
   void reserve(size_t n) { bloque_.reserve(n); }
 
   // Where the next n bytes go; avanzar(n) appends them once written.

@@ -96,7 +96,7 @@ TEST(DriversLinux, CodigoEnElPuntoDeEntrada) {
 // aside).
 std::set<std::string> referencias(const BufferCodigo& b) {
   std::set<std::string> r;
-  for (const auto& p : b.parches)
+  for (const auto& p : parches_buffer(b))
     if (p.etiqueta.rfind("dato:", 0) != 0) r.insert(p.etiqueta);
   return r;
 }

@@ -190,7 +190,7 @@ TEST(RuntimeLinux, EtiquetasEnSuSitioYSinParches) {
 
   BufferCodigo solo = nuevo_buffer_codigo();
   runtime_linux(solo);
-  const std::string antes = std::string(solo.partes.bytes());
+  const std::string antes = codigo_buffer(solo);
   EXPECT_EQ(x64_ensamblar(solo), antes);  // nothing to patch
 }
 

@@ -19,7 +19,7 @@ using namespace std::string_literals;
 std::string bytes(void (*emisor)(BufferCodigo&, int64_t), int64_t n, bool disperso = false) {
   BufferCodigo b = disperso ? nuevo_buffer_codigo_disperso() : nuevo_buffer_codigo();
   emisor(b, n);
-  return std::string(b.partes.bytes());
+  return codigo_buffer(b);
 }
 
 std::string pushes(int64_t n) {
@@ -60,14 +60,14 @@ TEST(Arranques, Etapa3PorNumeroDeGlobalesYFrenteAlActual) {
   BufferCodigo b = nuevo_buffer_codigo();
   arranque_windows_etapa3(b, 0);
   std::vector<std::string> referencias;
-  for (const ParcheRel32& p : b.parches) referencias.push_back(p.etiqueta);
+  for (const ParcheRel32& p : parches_buffer(b)) referencias.push_back(p.etiqueta);
   EXPECT_EQ(referencias, (std::vector<std::string>{"gc_meta", "arena_inicio", "arena_fin", "fn:0", "win_exit"}));
 }
 
 TEST(Arranques, RegistroMxcsr) {
   BufferCodigo b = nuevo_buffer_codigo();
   x64_mxcsr(b);
-  EXPECT_EQ(std::string(b.partes.bytes()), "\x68\x80\x1F\x00\x00\x0F\xAE\x14\x24\x48\x83\xC4\x08"s);
+  EXPECT_EQ(codigo_buffer(b), "\x68\x80\x1F\x00\x00\x0F\xAE\x14\x24\x48\x83\xC4\x08"s);
 }
 
 // The code bytes (rel32 fields still zero) and the labels of one emitter.
@@ -81,8 +81,8 @@ struct Bloque {
 Bloque emitir(void (*emisor)(BufferCodigo&), bool disperso = false) {
   BufferCodigo b = disperso ? nuevo_buffer_codigo_disperso() : nuevo_buffer_codigo();
   emisor(b);
-  Bloque r{std::string(b.partes.bytes()), {}, b.parches.size(), {}};
-  for (const ParcheRel32& p : b.parches) r.referencias.emplace_back(p.fin_campo, p.etiqueta);
+  Bloque r{codigo_buffer(b), {}, b.parches.size(), {}};
+  for (const ParcheRel32& p : parches_buffer(b)) r.referencias.emplace_back(p.fin_campo, p.etiqueta);
   for (const auto& tabla : b.etiquetas)
     for (const auto& [nombre, pos] : tabla) r.etiquetas[pos] = nombre;
   return r;

@@ -11,6 +11,7 @@
 #include "zovezodid/generador/banderas_v110.h"
 #include "zovezodid/generador/nativas_v110.h"
 #include "zovezodid/pcode/opcodes.h"
+#include "zovezodid/pe/banderas_uso.h"
 #include "zovezodid/x64/bytes_le.h"
 
 using namespace zovezodid;
@@ -18,49 +19,52 @@ using namespace zovezodid::prueba;
 
 namespace {
 
-// The names of the flags that hold, in declaration order.
-std::string activas(const BanderasV110& f) {
+// The names of the uses that hold, pre-scan ones first, in bit order.
+std::string activas(Usos f) {
   const struct {
-    bool BanderasV110::*bandera;
+    Usos bit;
     const char* nombre;
   } nombres[] = {
-      {&BanderasV110::usa_sockets, "sockets"},
-      {&BanderasV110::usa_connect, "connect"},
-      {&BanderasV110::usa_bind, "bind"},
-      {&BanderasV110::usa_listen, "listen"},
-      {&BanderasV110::usa_accept, "accept"},
-      {&BanderasV110::usa_send, "send"},
-      {&BanderasV110::usa_recv, "recv"},
-      {&BanderasV110::usa_sendto, "sendto"},
-      {&BanderasV110::usa_recvfrom, "recvfrom"},
-      {&BanderasV110::usa_puerto_local, "puerto_local"},
-      {&BanderasV110::usa_tiempo_socket, "tiempo_socket"},
-      {&BanderasV110::usa_espera_sockets, "espera_sockets"},
-      {&BanderasV110::usa_no_bloqueante, "no_bloqueante"},
-      {&BanderasV110::usa_reutilizar_socket, "reutilizar_socket"},
-      {&BanderasV110::usa_shutdown, "shutdown"},
-      {&BanderasV110::usa_getsockopt, "getsockopt"},
-      {&BanderasV110::usa_abrir6, "abrir6"},
-      {&BanderasV110::usa_conectar6, "conectar6"},
-      {&BanderasV110::usa_vincular6, "vincular6"},
-      {&BanderasV110::usa_enviar6, "enviar6"},
-      {&BanderasV110::usa_recibir6, "recibir6"},
-      {&BanderasV110::usa_puerto6, "puerto6"},
-      {&BanderasV110::usa_sockets_110, "sockets_110"},
-      {&BanderasV110::usa_estado, "estado"},
-      {&BanderasV110::usa_listar, "listar"},
-      {&BanderasV110::usa_permisos_ruta, "permisos_ruta"},
-      {&BanderasV110::usa_descriptores, "descriptores"},
-      {&BanderasV110::usa_lectura_escritura, "lectura_escritura"},
-      {&BanderasV110::usa_posicionar, "posicionar"},
-      {&BanderasV110::usa_procesos, "procesos"},
-      {&BanderasV110::usa_tuberias, "tuberias"},
-      {&BanderasV110::usa_senales, "senales"},
+      {uso::sockets, "sockets"},
+      {uso::connect, "connect"},
+      {uso::bind, "bind"},
+      {uso::listen, "listen"},
+      {uso::accept, "accept"},
+      {uso::send, "send"},
+      {uso::recv, "recv"},
+      {uso::sendto, "sendto"},
+      {uso::recvfrom, "recvfrom"},
+      {uso::puerto_local, "puerto_local"},
+      {uso::tiempo_socket, "tiempo_socket"},
+      {uso::espera_sockets, "espera_sockets"},
+      {uso::no_bloqueante, "no_bloqueante"},
+      {uso::reutilizar_socket, "reutilizar_socket"},
+      {uso::shutdown, "shutdown"},
+      {uso::getsockopt, "getsockopt"},
+      {uso::abrir6, "abrir6"},
+      {uso::conectar6, "conectar6"},
+      {uso::vincular6, "vincular6"},
+      {uso::enviar6, "enviar6"},
+      {uso::recibir6, "recibir6"},
+      {uso::puerto6, "puerto6"},
+      {uso::sockets_110, "sockets_110"},
+      {uso::estado, "estado"},
+      {uso::listar, "listar"},
+      {uso::permisos, "permisos_ruta"},
+      {uso::descriptores, "descriptores"},
+      {uso::lectura_escritura, "lectura_escritura"},
+      {uso::posicionar, "posicionar"},
+      {uso::procesos, "procesos"},
+      {uso::tuberias, "tuberias"},
+      {uso::senales, "senales"},
+      {uso::arena_128, "arena_128"},
   };
   std::string s;
-  for (const auto& n : nombres)
-    if (f.*n.bandera) s += (s.empty() ? "" : " ") + std::string(n.nombre);
-  return s;
+  for (const auto& n : nombres) {
+    if (f & n.bit) s += (s.empty() ? "" : " ") + std::string(n.nombre);
+    f &= ~n.bit;
+  }
+  return f ? s + " ?" : s;
 }
 
 const char* const kTodasIpv4 = "connect bind listen accept send recv sendto recvfrom";
@@ -214,7 +218,7 @@ TEST(DespachoNativas, RutinaCuentaYBanderas) {
   };
   for (const auto& f : filas) {
     BufferCodigo b = nuevo_buffer_codigo_disperso();
-    BanderasV110 banderas;
+    Usos banderas = 0;
     traducir_nativa_v110(b, f.nativa, 5, EnlaceRealbits{-1, 100}, banderas);
     const std::string esperado =
         "E8 [" + std::string(f.rutina) + "] 48 81 C4 " + ::prueba::hex(bytes_le32(16 * aridad_nativas[f.nativa])) +
@@ -243,11 +247,11 @@ TEST(DespachoNativas, VariantesSegunElModulo) {
       {{52, 60}, 52, "w110d_aceptar"},
   };
   for (const auto& f : filas) {
-    BanderasV110 banderas = preexplorar_nativas(cargar(modulo_con_nativas(f.modulo)));
+    Usos banderas = preexplorar_nativas(cargar(modulo_con_nativas(f.modulo)));
     BufferCodigo b = nuevo_buffer_codigo_disperso();
     traducir_nativa_v110(b, f.nativa, 0, EnlaceRealbits{-1, 100}, banderas);
     EXPECT_EQ(b.parches.size(), 1u);
-    EXPECT_EQ(b.parches.at(0).etiqueta, f.rutina) << texto_nativas(f.modulo);
+    EXPECT_EQ(parches_buffer(b).at(0).etiqueta, f.rutina) << texto_nativas(f.modulo);
   }
 }
 
@@ -268,7 +272,7 @@ TEST(DespachoNativas, CadenaDeNativasBajas) {
   };
   for (const auto& f : filas) {
     BufferCodigo b = nuevo_buffer_codigo_disperso();
-    BanderasV110 banderas;
+    Usos banderas = 0;
     traducir_nativa_v110(b, f.nativa, f.ip, EnlaceRealbits{-1, 100}, banderas);
     EXPECT_EQ(::prueba::vista(b), ::prueba::normal(f.esperado)) << f.nativa;
     EXPECT_EQ(activas(banderas), "") << f.nativa;
@@ -277,26 +281,34 @@ TEST(DespachoNativas, CadenaDeNativasBajas) {
 
 TEST(DespachoNativasMuerte, NativaDe70OMas) {
   BufferCodigo b = nuevo_buffer_codigo_disperso();
-  BanderasV110 banderas;
+  Usos banderas = 0;
   EXPECT_EXIT(traducir_nativa_v110(b, 70, 0, EnlaceRealbits{-1, 1}, banderas), ::testing::ExitedWithCode(1),
               ::prueba::fallo_backend("Windows 1.10M: primitiva no soportada"));
 }
 
-// The flags the image writer receives, in its order, after the translation.
+// The uses after the translation: what the image writer reads of them, and
+// the emission uses the descriptors start with.
 TEST(BanderasUso, DelConductorAlEscritorDeImagen) {
-  const TraduccionV110 t = traducir_nativas({28, 44, 46, 47, 55}, true);
-  const BanderasUso& u = t.uso;
-  EXPECT_TRUE(u.usa_procesos && u.arena_128 && u.usa_tuberias && u.usa_senales && u.usa_sockets);
-  EXPECT_TRUE(u.usa_recv && u.usa_sendto && u.usa_permisos_ruta);
-  EXPECT_FALSE(u.usa_connect || u.usa_bind || u.usa_listen || u.usa_accept || u.usa_send || u.usa_recvfrom);
-  EXPECT_FALSE(u.usa_sockets_110 || u.usa_espera_sockets || u.usa_no_bloqueante || u.usa_shutdown ||
-               u.usa_getsockopt);
-
-  const TraduccionV110 s = traducir_nativas({59, 60, 62, 63});
-  EXPECT_TRUE(s.uso.usa_sockets && s.uso.usa_sockets_110 && s.uso.usa_espera_sockets && s.uso.usa_no_bloqueante &&
-              s.uso.usa_shutdown && s.uso.usa_getsockopt && s.uso.usa_connect && s.uso.usa_recvfrom);
-  EXPECT_FALSE(s.uso.arena_128 || s.uso.usa_procesos || s.uso.usa_permisos_ruta);
+  const struct {
+    std::vector<uint32_t> nativas;
+    bool arena_128;
+    const char* imagen;  // the flags of kBanderasUso that hold, in its order
+  } filas[] = {
+      {{28, 44, 46, 47, 55}, true,
+       "usa_procesos arena_128 usa_tuberias usa_senales usa_sockets usa_recv usa_sendto usa_permisos_ruta"},
+      {{59, 60, 62, 63}, false,
+       "usa_sockets usa_connect usa_bind usa_listen usa_accept usa_send usa_recv usa_sendto usa_recvfrom "
+       "usa_sockets_110 usa_espera_sockets usa_no_bloqueante usa_shutdown usa_getsockopt"},
+      {{}, false, ""},
+  };
+  for (const auto& f : filas) {
+    const TraduccionV110 t = traducir_nativas(f.nativas, f.arena_128);
+    std::string s;
+    for (const BanderaUso& b : kBanderasUso)
+      if (t.usos & b.bit) s += (s.empty() ? "" : " ") + std::string(b.nombre);
+    EXPECT_EQ(s, f.imagen) << texto_nativas(f.nativas);
+  }
   // Native 57 sets no flag of its own, but the descriptor routines come.
-  EXPECT_TRUE(traducir_nativas({57}).banderas.usa_descriptores);
-  EXPECT_FALSE(traducir_nativas({55}).banderas.usa_estado);
+  EXPECT_TRUE(traducir_nativas({57}).usos & uso::descriptores);
+  EXPECT_FALSE(traducir_nativas({55}).usos & uso::estado);
 }

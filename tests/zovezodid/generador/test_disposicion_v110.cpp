@@ -36,8 +36,8 @@ namespace {
 std::string codigo(const BufferCodigo& b) { return ::prueba::codigo(b); }
 
 // The fixup whose field starts at `pos`, if any.
-const ParcheRel32* parche_en(const BufferCodigo& b, int64_t pos) {
-  for (const ParcheRel32& p : b.parches)
+const ParcheRel32* parche_en(const std::vector<ParcheRel32>& parches, int64_t pos) {
+  for (const ParcheRel32& p : parches)
     if (p.fin_campo == pos + 4) return &p;
   return nullptr;
 }
@@ -115,23 +115,24 @@ TEST(DisposicionV110, EtiquetaGuardaYPuntoSeguroPorInstruccion) {
   TraduccionV110 t = traducir_windows_v110(modulo, false);
   const std::string c = codigo(t.buffer);
   const std::set<int> con_punto = {ADD, CALL_NATIVE, NEW_ARRAY, INDEX, SET_INDEX};
+  const std::vector<ParcheRel32> parches = parches_buffer(t.buffer);
   int puntos = 0;
   for (uint32_t ip = 0; ip < modulo.num_instrucciones; ++ip) {
     const auto pos = valor_etiqueta(t.buffer, "ip:" + std::to_string(ip));
     ASSERT_TRUE(pos) << ip;
     EXPECT_EQ(::prueba::hex(c.substr(*pos, 6)), "49 3B 66 C8 0F 82") << ip;
-    const ParcheRel32* guarda = parche_en(t.buffer, *pos + 6);
+    const ParcheRel32* guarda = parche_en(parches, *pos + 6);
     ASSERT_NE(guarda, nullptr);
     EXPECT_EQ(guarda->etiqueta, "fatal");
     const int op = decodificar_instruccion(modulo, ip).opcode;
-    const ParcheRel32* siguiente = parche_en(t.buffer, *pos + 11);
+    const ParcheRel32* siguiente = parche_en(parches, *pos + 11);
     const bool punto = c[*pos + 10] == '\xE8' && siguiente && siguiente->etiqueta == "xg_gc";
     EXPECT_EQ(punto, con_punto.count(op) == 1) << "ip " << ip << " opcode " << op;
     puntos += punto;
   }
   EXPECT_EQ(puntos, 5);
   // Nothing else calls the collector.
-  EXPECT_EQ(std::count_if(t.buffer.parches.begin(), t.buffer.parches.end(),
+  EXPECT_EQ(std::count_if(parches.begin(), parches.end(),
                           [](const ParcheRel32& p) { return p.etiqueta == "xg_gc"; }),
             5);
 }

@@ -71,7 +71,7 @@ TEST(EntregaAntigua, ArenaGrandeYNivel17SeQuedanEnElDriverActual) {
     ModuloPcode b = modulo_antiguo(version, {0});
     const std::string imagen = generar_windows_v110(a, arena_128);
     TraduccionV110 t = traducir_windows_v110(b, arena_128);
-    EXPECT_EQ(imagen, imagen_windows_v110(x64_ensamblar(t.buffer), t.uso));
+    EXPECT_EQ(imagen, imagen_windows_v110(x64_ensamblar(t.buffer), t.usos));
     EXPECT_TRUE(contiene(imagen, "GetCurrentProcessId"));
   }
 }

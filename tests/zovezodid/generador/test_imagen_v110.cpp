@@ -130,10 +130,10 @@ std::map<std::string, int64_t> ranuras_de(const std::string& imagen) {
 // The image of a translation; references to routines whose emitters are not
 // written yet are pointed at position 0 so that the code can be assembled.
 std::string imagen_de(TraduccionV110& t) {
-  for (const ParcheRel32& p : t.buffer.parches)
+  for (const ParcheRel32& p : parches_buffer(t.buffer))
     if (p.etiqueta.rfind("dato:", 0) != 0 && !valor_etiqueta(t.buffer, p.etiqueta))
       plantar_simbolo(t.buffer, p.etiqueta, 0);
-  return imagen_windows_v110(x64_ensamblar(t.buffer), t.uso);
+  return imagen_windows_v110(x64_ensamblar(t.buffer), t.disposicion);
 }
 
 std::map<std::string, int64_t> simbolos_iat(BufferCodigo& b) {
@@ -180,7 +180,7 @@ TEST(ImagenV110, CadaSimboloIatEsLaRanuraDeSuFuncion) {
       ASSERT_EQ(kFunciones.count(nombre), 1u) << n << ": simbolo desconocido " << nombre;
       std::string funcion = kFunciones.at(nombre);
       // With native 28 the permissions patch gives slot 24 another import.
-      if (nombre == "iat_setattr" && t.uso.usa_permisos_ruta) funcion = kFunciones.at("iat_getbasic");
+      if (nombre == "iat_setattr" && (t.usos & uso::permisos)) funcion = kFunciones.at("iat_getbasic");
       ASSERT_EQ(ranuras.count(funcion), 1u) << n << ": " << nombre << " nombra " << funcion
                                             << ", que la imagen no importa";
       EXPECT_EQ(valor + 0x1000, ranuras.at(funcion)) << n << ": " << nombre;

@@ -3,134 +3,78 @@
 namespace prueba_pe {
 
 using zovezodid::BanderasUso;
+namespace uso = zovezodid::uso;
+
+namespace {
+
+BanderasUso si(bool condicion, BanderasUso b) { return condicion ? b : 0; }
+
+constexpr BanderasUso kIpv4 = uso::sockets | uso::connect | uso::bind | uso::listen | uso::accept | uso::send |
+                              uso::recv | uso::sendto | uso::recvfrom;
+constexpr BanderasUso kS110 = kIpv4 | uso::sockets_110;
+
+}  // namespace
 
 std::vector<BanderasUso> banderas_validas() {
   // The socket part: none; IPv4 flags without the 1.10 tables; the 1.10
   // tables with any of their four late flags.
-  std::vector<BanderasUso> sockets{BanderasUso{}};
+  std::vector<BanderasUso> sockets{0};
   for (int ipv4 = 0; ipv4 < 32; ++ipv4)
-    for (int recv = 0; recv < 4; ++recv) {  // none, recv, +sendto, +recvfrom
-      BanderasUso b;
-      b.usa_sockets = true;
-      b.usa_connect = ipv4 & 1;
-      b.usa_bind = ipv4 & 2;
-      b.usa_listen = ipv4 & 4;
-      b.usa_accept = ipv4 & 8;
-      b.usa_send = ipv4 & 16;
-      b.usa_recv = recv >= 1;
-      b.usa_sendto = recv >= 2;
-      b.usa_recvfrom = recv >= 3;
-      sockets.push_back(b);
-    }
-  for (int tardias = 0; tardias < 16; ++tardias) {
-    BanderasUso b;
-    b.usa_sockets = b.usa_connect = b.usa_bind = b.usa_listen = b.usa_accept = b.usa_send =
-        b.usa_recv = b.usa_sendto = b.usa_recvfrom = b.usa_sockets_110 = true;
-    b.usa_espera_sockets = tardias & 1;
-    b.usa_no_bloqueante = tardias & 2;
-    b.usa_shutdown = tardias & 4;
-    b.usa_getsockopt = tardias & 8;
-    sockets.push_back(b);
-  }
+    for (int recv = 0; recv < 4; ++recv)  // none, recv, +sendto, +recvfrom
+      sockets.push_back(uso::sockets | si(ipv4 & 1, uso::connect) | si(ipv4 & 2, uso::bind) |
+                        si(ipv4 & 4, uso::listen) | si(ipv4 & 8, uso::accept) | si(ipv4 & 16, uso::send) |
+                        si(recv >= 1, uso::recv) | si(recv >= 2, uso::sendto) | si(recv >= 3, uso::recvfrom));
+  for (int tardias = 0; tardias < 16; ++tardias)
+    sockets.push_back(kS110 | si(tardias & 1, uso::espera_sockets) | si(tardias & 2, uso::no_bloqueante) |
+                      si(tardias & 4, uso::shutdown) | si(tardias & 8, uso::getsockopt));
   std::vector<BanderasUso> todas;
-  for (const BanderasUso& s : sockets)
-    for (int libres = 0; libres < 32; ++libres) {
-      BanderasUso b = s;
-      b.usa_procesos = libres & 1;
-      b.arena_128 = libres & 2;
-      b.usa_tuberias = libres & 4;
-      b.usa_senales = libres & 8;
-      b.usa_permisos_ruta = libres & 16;
-      todas.push_back(b);
-    }
+  for (BanderasUso s : sockets)
+    for (int libres = 0; libres < 32; ++libres)
+      todas.push_back(s | si(libres & 1, uso::procesos) | si(libres & 2, uso::arena_128) |
+                      si(libres & 4, uso::tuberias) | si(libres & 8, uso::senales) | si(libres & 16, uso::permisos));
   return todas;
 }
 
-std::string describir(const BanderasUso& b) {
-  const std::pair<bool, const char*> banderas[] = {
-      {b.usa_procesos, "procesos"},        {b.arena_128, "arena_128"},
-      {b.usa_tuberias, "tuberias"},        {b.usa_senales, "senales"},
-      {b.usa_sockets, "sockets"},          {b.usa_connect, "connect"},
-      {b.usa_bind, "bind"},                {b.usa_listen, "listen"},
-      {b.usa_accept, "accept"},            {b.usa_send, "send"},
-      {b.usa_recv, "recv"},                {b.usa_sendto, "sendto"},
-      {b.usa_recvfrom, "recvfrom"},        {b.usa_sockets_110, "sockets_110"},
-      {b.usa_espera_sockets, "espera"},    {b.usa_no_bloqueante, "no_bloqueante"},
-      {b.usa_shutdown, "shutdown"},        {b.usa_getsockopt, "getsockopt"},
-      {b.usa_permisos_ruta, "permisos_ruta"},
-  };
+std::string describir(BanderasUso b) {
   std::string s;
-  for (const auto& [activa, nombre] : banderas)
-    if (activa) s += std::string(s.empty() ? "" : "+") + nombre;
+  for (const zovezodid::BanderaUso& f : zovezodid::kBanderasUso)
+    if (tiene(b, f.bit)) s += (s.empty() ? "" : "+") + std::string(f.nombre);
   return s.empty() ? "ninguna" : s;
 }
 
 std::vector<CasoBanderas> casos_representativos() {
-  auto con = [](auto poner) {
-    BanderasUso b;
-    poner(b);
-    return b;
-  };
-  auto ipv4 = [](BanderasUso& b) {
-    b.usa_sockets = b.usa_connect = b.usa_bind = b.usa_listen = b.usa_accept = b.usa_send =
-        b.usa_recv = b.usa_sendto = b.usa_recvfrom = true;
-  };
-  auto s110 = [ipv4](BanderasUso& b) {
-    ipv4(b);
-    b.usa_sockets_110 = true;
-  };
   return {
-      {"ninguna", BanderasUso{}},
-      {"arena_128", con([](BanderasUso& b) { b.arena_128 = true; })},
-      {"procesos", con([](BanderasUso& b) { b.usa_procesos = true; })},
-      {"tuberias", con([](BanderasUso& b) { b.usa_tuberias = true; })},
-      {"senales", con([](BanderasUso& b) { b.usa_senales = true; })},
-      {"sockets", con([](BanderasUso& b) { b.usa_sockets = true; })},
-      {"connect", con([](BanderasUso& b) { b.usa_sockets = b.usa_connect = true; })},
-      {"bind", con([](BanderasUso& b) { b.usa_sockets = b.usa_bind = true; })},
-      {"listen", con([](BanderasUso& b) { b.usa_sockets = b.usa_connect = b.usa_listen = true; })},
-      {"accept", con([](BanderasUso& b) { b.usa_sockets = b.usa_accept = true; })},
-      {"send", con([](BanderasUso& b) { b.usa_sockets = b.usa_send = true; })},
-      {"recv", con([](BanderasUso& b) { b.usa_sockets = b.usa_recv = true; })},
-      {"sendto", con([](BanderasUso& b) { b.usa_sockets = b.usa_recv = b.usa_sendto = true; })},
-      {"recvfrom", con(ipv4)},
-      {"sockets_110", con(s110)},
-      {"espera", con([s110](BanderasUso& b) {
-         s110(b);
-         b.usa_espera_sockets = true;
-       })},
-      {"no_bloqueante", con([s110](BanderasUso& b) {
-         s110(b);
-         b.usa_no_bloqueante = true;
-       })},
-      {"shutdown", con([s110](BanderasUso& b) {
-         s110(b);
-         b.usa_shutdown = true;
-       })},
-      {"getsockopt", con([s110](BanderasUso& b) {
-         s110(b);
-         b.usa_getsockopt = true;
-       })},
-      {"permisos", con([](BanderasUso& b) { b.usa_permisos_ruta = true; })},
-      {"procesos_permisos", con([](BanderasUso& b) { b.usa_procesos = b.usa_permisos_ruta = true; })},
-      {"send_permisos", con([](BanderasUso& b) {
-         b.usa_sockets = b.usa_send = b.usa_permisos_ruta = true;
-       })},
-      {"espera_permisos", con([s110](BanderasUso& b) {
-         s110(b);
-         b.usa_espera_sockets = b.usa_permisos_ruta = true;
-       })},
-      {"todo", con([s110](BanderasUso& b) {
-         s110(b);
-         b.usa_procesos = b.arena_128 = b.usa_tuberias = b.usa_senales = b.usa_espera_sockets =
-             b.usa_no_bloqueante = b.usa_shutdown = b.usa_getsockopt = b.usa_permisos_ruta = true;
-       })},
+      {"ninguna", 0},
+      {"arena_128", uso::arena_128},
+      {"procesos", uso::procesos},
+      {"tuberias", uso::tuberias},
+      {"senales", uso::senales},
+      {"sockets", uso::sockets},
+      {"connect", uso::sockets | uso::connect},
+      {"bind", uso::sockets | uso::bind},
+      {"listen", uso::sockets | uso::connect | uso::listen},
+      {"accept", uso::sockets | uso::accept},
+      {"send", uso::sockets | uso::send},
+      {"recv", uso::sockets | uso::recv},
+      {"sendto", uso::sockets | uso::recv | uso::sendto},
+      {"recvfrom", kIpv4},
+      {"sockets_110", kS110},
+      {"espera", kS110 | uso::espera_sockets},
+      {"no_bloqueante", kS110 | uso::no_bloqueante},
+      {"shutdown", kS110 | uso::shutdown},
+      {"getsockopt", kS110 | uso::getsockopt},
+      {"permisos", uso::permisos},
+      {"procesos_permisos", uso::procesos | uso::permisos},
+      {"send_permisos", uso::sockets | uso::send | uso::permisos},
+      {"espera_permisos", kS110 | uso::espera_sockets | uso::permisos},
+      {"todo", kS110 | uso::procesos | uso::arena_128 | uso::tuberias | uso::senales | uso::espera_sockets |
+                   uso::no_bloqueante | uso::shutdown | uso::getsockopt | uso::permisos},
   };
 }
 
 namespace {
 
-using Condicion = bool (*)(const BanderasUso&);
+using Condicion = bool (*)(BanderasUso);
 
 struct Fila {
   const char* dll;
@@ -140,37 +84,37 @@ struct Fila {
   uint32_t nombre;  // .idata offset of the hint/name entry; 0: moves with the flags
 };
 
-bool siempre(const BanderasUso&) { return true; }
-bool sin_permisos(const BanderasUso& b) { return !b.usa_permisos_ruta; }
-bool con_permisos(const BanderasUso& b) { return b.usa_permisos_ruta; }
-bool con_procesos(const BanderasUso& b) {
-  return b.usa_procesos || b.usa_tuberias || b.usa_senales || b.usa_sockets;
+bool siempre(BanderasUso) { return true; }
+bool sin_permisos(BanderasUso b) { return !tiene(b, uso::permisos); }
+bool con_permisos(BanderasUso b) { return tiene(b, uso::permisos); }
+bool con_procesos(BanderasUso b) {
+  return tiene(b, uso::procesos | uso::tuberias | uso::senales | uso::sockets);
 }
-bool con_tuberia(const BanderasUso& b) { return b.usa_tuberias || b.usa_senales; }
-bool con_senales(const BanderasUso& b) { return b.usa_senales; }
-bool con_sockets(const BanderasUso& b) { return b.usa_sockets; }
-bool con_connect(const BanderasUso& b) {
-  return b.usa_connect || b.usa_bind || b.usa_listen || b.usa_accept || b.usa_send || b.usa_recv;
+bool con_tuberia(BanderasUso b) { return tiene(b, uso::tuberias | uso::senales); }
+bool con_senales(BanderasUso b) { return tiene(b, uso::senales); }
+bool con_sockets(BanderasUso b) { return tiene(b, uso::sockets); }
+bool con_connect(BanderasUso b) {
+  return tiene(b, uso::connect | uso::bind | uso::listen | uso::accept | uso::send | uso::recv);
 }
-bool con_bind(const BanderasUso& b) {
-  return b.usa_bind || b.usa_listen || b.usa_accept || b.usa_send || b.usa_recv;
+bool con_bind(BanderasUso b) {
+  return tiene(b, uso::bind | uso::listen | uso::accept | uso::send | uso::recv);
 }
-bool con_listen(const BanderasUso& b) { return b.usa_listen || b.usa_accept || b.usa_send || b.usa_recv; }
-bool con_accept(const BanderasUso& b) { return b.usa_accept || b.usa_send || b.usa_recv; }
-bool con_send(const BanderasUso& b) { return b.usa_send || b.usa_recv; }
-bool con_recv(const BanderasUso& b) { return b.usa_recv; }
-bool con_sendto(const BanderasUso& b) { return b.usa_sendto; }
-bool con_recvfrom(const BanderasUso& b) { return b.usa_recvfrom; }
-bool con_s110(const BanderasUso& b) { return b.usa_sockets_110; }
-bool con_wsapoll(const BanderasUso& b) {
-  return b.usa_espera_sockets || b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
+bool con_listen(BanderasUso b) { return tiene(b, uso::listen | uso::accept | uso::send | uso::recv); }
+bool con_accept(BanderasUso b) { return tiene(b, uso::accept | uso::send | uso::recv); }
+bool con_send(BanderasUso b) { return tiene(b, uso::send | uso::recv); }
+bool con_recv(BanderasUso b) { return tiene(b, uso::recv); }
+bool con_sendto(BanderasUso b) { return tiene(b, uso::sendto); }
+bool con_recvfrom(BanderasUso b) { return tiene(b, uso::recvfrom); }
+bool con_s110(BanderasUso b) { return tiene(b, uso::sockets_110); }
+bool con_wsapoll(BanderasUso b) {
+  return tiene(b, uso::espera_sockets | uso::no_bloqueante | uso::shutdown | uso::getsockopt);
 }
-bool con_ioctlsocket(const BanderasUso& b) {
-  return b.usa_no_bloqueante || b.usa_shutdown || b.usa_getsockopt;
+bool con_ioctlsocket(BanderasUso b) {
+  return tiene(b, uso::no_bloqueante | uso::shutdown | uso::getsockopt);
 }
-bool con_shutdown(const BanderasUso& b) { return b.usa_shutdown || b.usa_getsockopt; }
-bool con_getsockopt(const BanderasUso& b) { return b.usa_getsockopt; }
-bool con_tuberias_110(const BanderasUso& b) { return b.usa_espera_sockets || b.usa_no_bloqueante; }
+bool con_shutdown(BanderasUso b) { return tiene(b, uso::shutdown | uso::getsockopt); }
+bool con_getsockopt(BanderasUso b) { return tiene(b, uso::getsockopt); }
+bool con_tuberias_110(BanderasUso b) { return tiene(b, uso::espera_sockets | uso::no_bloqueante); }
 
 // The import slots that the runtime routines call through, descriptor by
 // descriptor; WS2_32.dll slots are given without the 1.10 tables (0x401AA0 +
@@ -266,9 +210,9 @@ constexpr Fila kPermisos[] = {
 };
 
 // Hint/name offsets that move with the flags.
-uint32_t nombre_movil(const std::string& f, const BanderasUso& b) {
-  if (f == "WSAStartup") return b.usa_recvfrom ? 3220 : 2832;
-  const uint32_t s = b.usa_getsockopt ? 8 : 0;
+uint32_t nombre_movil(const std::string& f, BanderasUso b) {
+  if (f == "WSAStartup") return tiene(b, uso::recvfrom) ? 3220 : 2832;
+  const uint32_t s = tiene(b, uso::getsockopt) ? 8 : 0;
   if (f == "WSAPoll") return 4000 + s;
   if (f == "ioctlsocket") return 4016 + s;
   if (f == "shutdown") return 4032 + s;
@@ -280,10 +224,10 @@ uint32_t nombre_movil(const std::string& f, const BanderasUso& b) {
     uint32_t nombres[5];
   };
   const Fila filas[] = {
-      {b.usa_recv, {3056, 3068, 3076, 3088, 3100}},
-      {b.usa_send, {3032, 3044, 3052, 3064, 3076}},
-      {b.usa_accept, {3024, 3036, 3044, 3056, 0}},
-      {b.usa_listen, {3020, 3032, 3044, 0, 0}},
+      {tiene(b, uso::recv), {3056, 3068, 3076, 3088, 3100}},
+      {tiene(b, uso::send), {3032, 3044, 3052, 3064, 3076}},
+      {tiene(b, uso::accept), {3024, 3036, 3044, 3056, 0}},
+      {tiene(b, uso::listen), {3020, 3032, 3044, 0, 0}},
       {true, {3008, 3020, 0, 0, 0}},
   };
   const char* const ipv4[] = {"connect", "bind", "listen", "accept", "send"};
@@ -297,7 +241,7 @@ uint32_t nombre_movil(const std::string& f, const BanderasUso& b) {
 }
 
 template <size_t N>
-void agregar(std::vector<ImportacionPe>& v, const Fila (&filas)[N], const BanderasUso& b,
+void agregar(std::vector<ImportacionPe>& v, const Fila (&filas)[N], BanderasUso b,
              uint32_t desplazamiento = 0) {
   for (const Fila& f : filas)
     if (f.presente(b)) {
@@ -308,19 +252,19 @@ void agregar(std::vector<ImportacionPe>& v, const Fila (&filas)[N], const Bander
 
 }  // namespace
 
-std::vector<ImportacionPe> importaciones_esperadas(const BanderasUso& b) {
+std::vector<ImportacionPe> importaciones_esperadas(BanderasUso b) {
   std::vector<ImportacionPe> v;
   agregar(v, kKernel32Base, b);
   agregar(v, kShell32Ntdll, b);
   agregar(v, kProcesos, b);
-  agregar(v, kSockets, b, b.usa_sockets_110 ? kDesplazamiento110 : 0);
+  agregar(v, kSockets, b, tiene(b, uso::sockets_110) ? kDesplazamiento110 : 0);
   agregar(v, kSockets110, b);
   agregar(v, kTuberias, b);
   agregar(v, kPermisos, b);
   return v;
 }
 
-std::vector<DescriptorPe> descriptores_esperados(const BanderasUso& b) {
+std::vector<DescriptorPe> descriptores_esperados(BanderasUso b) {
   auto d = [](uint32_t busqueda, uint32_t nombre, uint32_t tabla) {
     DescriptorPe r;
     r.busqueda = 0x401000 + busqueda;
@@ -330,15 +274,15 @@ std::vector<DescriptorPe> descriptores_esperados(const BanderasUso& b) {
   };
   std::vector<DescriptorPe> v{d(1104, 682, 208), d(1536, 696, 1040), d(1792, 1712, 1680)};
   if (con_procesos(b)) v.push_back(d(2304, 682, 2208));
-  if (b.usa_sockets) {
-    const uint32_t busqueda = b.usa_sockets_110 ? 3840
-                              : b.usa_recvfrom  ? 3264
+  if (tiene(b, uso::sockets)) {
+    const uint32_t busqueda = tiene(b, uso::sockets_110) ? 3840
+                              : tiene(b, uso::recvfrom)  ? 3264
                               : con_connect(b)  ? 2944
                                                 : 2768;
-    v.push_back(d(busqueda, b.usa_recv ? 3200 : 2816, b.usa_sockets_110 ? 3584 : 2720));
+    v.push_back(d(busqueda, tiene(b, uso::recv) ? 3200 : 2816, tiene(b, uso::sockets_110) ? 3584 : 2720));
   }
   if (con_tuberias_110(b)) v.push_back(d(1904, 682, 1880));
-  if (b.usa_permisos_ruta) v.push_back(d(2032, 682, 2016));
+  if (tiene(b, uso::permisos)) v.push_back(d(2032, 682, 2016));
   return v;
 }
 

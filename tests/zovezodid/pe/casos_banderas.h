@@ -11,11 +11,14 @@
 // for them.
 namespace prueba_pe {
 
+// Some flag of `u` holds in b.
+inline bool tiene(zovezodid::BanderasUso b, zovezodid::Usos u) { return (b & u) != 0; }
+
 // Every flag set that keeps the implications between the socket flags.
 std::vector<zovezodid::BanderasUso> banderas_validas();
 
 // Short text naming the flags that hold, for test messages.
-std::string describir(const zovezodid::BanderasUso& b);
+std::string describir(zovezodid::BanderasUso b);
 
 struct CasoBanderas {
   const char* nombre;
@@ -29,9 +32,9 @@ std::vector<CasoBanderas> casos_representativos();
 // The imports, in descriptor and slot order, with the DLL, name and slot RVA
 // that the code generator binds its symbols to, and the RVA of each hint/name
 // entry.
-std::vector<ImportacionPe> importaciones_esperadas(const zovezodid::BanderasUso& b);
+std::vector<ImportacionPe> importaciones_esperadas(zovezodid::BanderasUso b);
 
 // The import descriptors in directory order.
-std::vector<DescriptorPe> descriptores_esperados(const zovezodid::BanderasUso& b);
+std::vector<DescriptorPe> descriptores_esperados(zovezodid::BanderasUso b);
 
 }  // namespace prueba_pe

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,14 +10,18 @@
 #include "zovezodid/pe/banderas_uso.h"
 #include "zovezodid/pe/idata.h"
 #include "zovezodid/pe/imagen_windows_v110.h"
+#include "zovezodid/tabla_arena.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace {
 
 using prueba_pe::banderas_validas;
 using prueba_pe::describir;
 using prueba_pe::ImagenPe;
+using prueba_pe::tiene;
 using zovezodid::BanderasUso;
 using zovezodid::imagen_windows_v110;
+namespace uso = zovezodid::uso;
 
 struct Valores {
   int64_t longitud, crudo, rva_directorio, tamano_directorio, tamano_iat;
@@ -31,29 +36,29 @@ std::ostream& operator<<(std::ostream& os, const Valores& v) {
 
 // .idata after the processes and sockets stage, before the patches: the
 // row of the highest flag that holds.
-Valores valores_sin_parches(const BanderasUso& b) {
+Valores valores_sin_parches(BanderasUso b) {
   struct Fila {
     bool cond;
     Valores v;
   };
   const Fila filas[] = {
-      {b.usa_getsockopt, {4069, 4096, 0x401800, 120, 3544}},
-      {b.usa_shutdown, {4043, 4096, 0x401800, 120, 3536}},
-      {b.usa_no_bloqueante, {4030, 4096, 0x401800, 120, 3528}},
-      {b.usa_espera_sockets, {4010, 4096, 0x401800, 120, 3520}},
-      {b.usa_sockets_110, {3976, 4096, 0x401800, 120, 3512}},
-      {b.usa_recvfrom, {3384, 3584, 0x401800, 120, 2632}},
-      {b.usa_sendto, {3211, 3584, 0x401800, 120, 2624}},
-      {b.usa_recv, {3211, 3584, 0x401800, 120, 2616}},
-      {b.usa_send, {3083, 3584, 0x401800, 120, 2600}},
-      {b.usa_accept, {3065, 3072, 0x401800, 120, 2592}},
-      {b.usa_listen, {3053, 3072, 0x401800, 120, 2584}},
-      {b.usa_bind, {3027, 3072, 0x401800, 120, 2576}},
-      {b.usa_connect, {3018, 3072, 0x401800, 120, 2568}},
-      {b.usa_sockets, {2925, 3072, 0x401800, 120, 2560}},
-      {b.usa_senales, {2659, 3072, 0x401800, 100, 2088}},
-      {b.usa_tuberias, {2605, 3072, 0x401800, 100, 2072}},
-      {b.usa_procesos, {2589, 3072, 0x401800, 100, 2064}},
+      {tiene(b, uso::getsockopt), {4069, 4096, 0x401800, 120, 3544}},
+      {tiene(b, uso::shutdown), {4043, 4096, 0x401800, 120, 3536}},
+      {tiene(b, uso::no_bloqueante), {4030, 4096, 0x401800, 120, 3528}},
+      {tiene(b, uso::espera_sockets), {4010, 4096, 0x401800, 120, 3520}},
+      {tiene(b, uso::sockets_110), {3976, 4096, 0x401800, 120, 3512}},
+      {tiene(b, uso::recvfrom), {3384, 3584, 0x401800, 120, 2632}},
+      {tiene(b, uso::sendto), {3211, 3584, 0x401800, 120, 2624}},
+      {tiene(b, uso::recv), {3211, 3584, 0x401800, 120, 2616}},
+      {tiene(b, uso::send), {3083, 3584, 0x401800, 120, 2600}},
+      {tiene(b, uso::accept), {3065, 3072, 0x401800, 120, 2592}},
+      {tiene(b, uso::listen), {3053, 3072, 0x401800, 120, 2584}},
+      {tiene(b, uso::bind), {3027, 3072, 0x401800, 120, 2576}},
+      {tiene(b, uso::connect), {3018, 3072, 0x401800, 120, 2568}},
+      {tiene(b, uso::sockets), {2925, 3072, 0x401800, 120, 2560}},
+      {tiene(b, uso::senales), {2659, 3072, 0x401800, 100, 2088}},
+      {tiene(b, uso::tuberias), {2605, 3072, 0x401800, 100, 2072}},
+      {tiene(b, uso::procesos), {2589, 3072, 0x401800, 100, 2064}},
       {true, {1878, 2048, 0x401000, 80, 304}},
   };
   for (const Fila& f : filas)
@@ -64,13 +69,13 @@ Valores valores_sin_parches(const BanderasUso& b) {
 // What the headers show: the pipe patch fills .idata to 4096 bytes and
 // grows the directory to 140; the permissions patch fills it to at least
 // 3072 bytes, moves the directory to 0x401800 and adds a descriptor.
-Valores valores_de_cabecera(const BanderasUso& b) {
+Valores valores_de_cabecera(BanderasUso b) {
   Valores v = valores_sin_parches(b);
-  if (b.usa_espera_sockets || b.usa_no_bloqueante) {
+  if (tiene(b, uso::espera_sockets | uso::no_bloqueante)) {
     v.longitud = 4096;
     v.tamano_directorio = 140;
   }
-  if (b.usa_permisos_ruta) {
+  if (tiene(b, uso::permisos)) {
     v.crudo = std::max<int64_t>(v.crudo, 3072);
     v.longitud = v.crudo;
     v.rva_directorio = 0x401800;
@@ -80,10 +85,10 @@ Valores valores_de_cabecera(const BanderasUso& b) {
   return v;
 }
 
-int64_t arena_esperada(const BanderasUso& b) {
-  return (b.arena_128 ? 0x8003000 : 0x4003000) +
-         (b.usa_procesos || b.usa_tuberias || b.usa_senales || b.usa_sockets ? 0x1000 : 0) +
-         (b.usa_sockets ? 0x1000 : 0);
+int64_t arena_esperada(BanderasUso b) {
+  return (tiene(b, uso::arena_128) ? 0x8003000 : 0x4003000) +
+         (tiene(b, uso::procesos | uso::tuberias | uso::senales | uso::sockets) ? 0x1000 : 0) +
+         (tiene(b, uso::sockets) ? 0x1000 : 0);
 }
 
 Valores valores_leidos(const ImagenPe& img) {
@@ -93,8 +98,8 @@ Valores valores_leidos(const ImagenPe& img) {
 }
 
 TEST(ImagenBanderas, EtapaDeProcesosYSocketsPorBanderaMasAlta) {
-  for (const BanderasUso& b : banderas_validas()) {
-    if (b.usa_permisos_ruta || b.arena_128) continue;  // neither acts on this stage
+  for (BanderasUso b : banderas_validas()) {
+    if (tiene(b, uso::permisos | uso::arena_128)) continue;  // neither acts on this stage
     const zovezodid::pe::EstadoIdata e =
         zovezodid::pe::idata_procesos_sockets(zovezodid::pe::idata_base(), b);
     const Valores v{static_cast<int64_t>(e.idata.size()), e.tamano_crudo, e.rva_directorio,
@@ -105,7 +110,7 @@ TEST(ImagenBanderas, EtapaDeProcesosYSocketsPorBanderaMasAlta) {
 
 TEST(ImagenBanderas, CabecerasYArenaParaCadaJuegoValido) {
   const std::string codigo(1000, '\x90');
-  for (const BanderasUso& b : banderas_validas()) {
+  for (BanderasUso b : banderas_validas()) {
     const ImagenPe img(imagen_windows_v110(codigo, b));
     const Valores v = valores_de_cabecera(b);
     EXPECT_EQ(valores_leidos(img), v) << describir(b);
@@ -127,7 +132,7 @@ void marcar(std::vector<bool>& marcados, uint32_t rva, size_t n) {
 }
 
 TEST(ImagenBanderas, ImportacionesYSlotsParaCadaJuegoValido) {
-  for (const BanderasUso& b : banderas_validas()) {
+  for (BanderasUso b : banderas_validas()) {
     const ImagenPe img(imagen_windows_v110("\xC3", b));
     ASSERT_EQ(img.error(), "") << describir(b);
     EXPECT_EQ(img.descriptores(), prueba_pe::descriptores_esperados(b)) << describir(b);
@@ -150,9 +155,39 @@ TEST(ImagenBanderas, ImportacionesYSlotsParaCadaJuegoValido) {
   }
 }
 
+// The layout the generator binds its symbols from is the file's: it gives
+// every import the slot the file fills with that function and no other import
+// a slot (slot 24 keeps its symbol's place when the permission patch gives it
+// another function), an arena object a place exactly when it fits in .arena,
+// and an image equal to the one of its flags.
+TEST(ImagenBanderas, LaDisposicionEsLaDeLaImagen) {
+  for (BanderasUso b : banderas_validas()) {
+    const zovezodid::pe::DisposicionV110 d = zovezodid::pe::disposicion_v110(b);
+    const std::string bytes = imagen_windows_v110("\xC3", d);
+    EXPECT_EQ(bytes, imagen_windows_v110("\xC3", b)) << describir(b);
+    const ImagenPe img(bytes);
+    std::map<std::string, int64_t> ranuras;
+    for (const prueba_pe::ImportacionPe& imp : img.importaciones()) ranuras[imp.funcion] = imp.rva_slot;
+    for (const zovezodid::FilaImportacion& f : zovezodid::kImportaciones) {
+      std::string funcion(f.funcion);
+      if (f.simbolo == "iat_setattr" && tiene(b, uso::permisos)) funcion = "GetFileInformationByHandleEx";
+      const auto r = ranuras.find(funcion);
+      EXPECT_EQ(d.ranura(f), r == ranuras.end() ? 0 : r->second) << describir(b) << " " << f.simbolo;
+    }
+    const int64_t arena = img.secciones()[2].tamano_virtual;
+    const int64_t ampliacion = tiene(b, uso::arena_128) ? 0x4000000 : 0;
+    for (size_t i = 0; i < std::size(zovezodid::kObjetosArena); ++i) {
+      const zovezodid::ObjetoArena& o = zovezodid::kObjetosArena[i];
+      const int64_t desplazamiento = o.desplazamiento + (o.desplazamiento >= 0x4000000 ? ampliacion : 0);
+      const bool cabe = desplazamiento + o.tamano <= arena;
+      EXPECT_EQ(d.objeto(i), cabe ? 0x402000 + desplazamiento : 0) << describir(b) << " " << o.simbolo;
+    }
+  }
+}
+
 TEST(ImagenBanderas, NadaMasQueLoQueElCargadorLee) {
-  for (const BanderasUso& b : banderas_validas()) {
-    if (b.arena_128) continue;  // acts on the arena only
+  for (BanderasUso b : banderas_validas()) {
+    if (tiene(b, uso::arena_128)) continue;  // acts on the arena only
     const ImagenPe img(imagen_windows_v110("\xC3", b));
     const std::string idata = img.idata();
     std::vector<bool> marcados(idata.size(), false);
@@ -175,7 +210,7 @@ TEST(ImagenBanderas, NadaMasQueLoQueElCargadorLee) {
       EXPECT_EQ(idata.substr(0, 60), idata.substr(2048, 60)) << describir(b);
       marcar(marcados, 0x401000, 60);
     }
-    if (b.usa_sockets_110) {
+    if (tiene(b, uso::sockets_110)) {
       // Slots 0 to 13, as in the 1.10 table, and a zero entry.
       const std::string catorce = idata.substr(3584, 112) + std::string(8, '\0');
       EXPECT_EQ(idata.substr(2720, 120), catorce) << describir(b);
@@ -197,23 +232,15 @@ struct CasoCabecera {
 };
 
 TEST(ImagenBanderas, CasosDeLaCabecera) {
-  auto con = [](auto poner) {
-    BanderasUso b;
-    poner(b);
-    return b;
-  };
   const CasoCabecera casos[] = {
-      {"ninguna", BanderasUso{}, 0x4003000, 0x4405000, 0x756, 0x800, 0x401000, 80, 304},
-      {"arena_128", con([](BanderasUso& b) { b.arena_128 = true; }), 0x8003000, 0x8405000, 0x756,
-       0x800, 0x401000, 80, 304},
-      {"procesos+permisos", con([](BanderasUso& b) { b.usa_procesos = b.usa_permisos_ruta = true; }),
-       0x4004000, 0x4406000, 0xC00, 0xC00, 0x401800, 120, 2064},
-      {"permisos", con([](BanderasUso& b) { b.usa_permisos_ruta = true; }), 0x4003000, 0x4405000,
-       3072, 3072, 0x401800, 100, 1824},
-      {"sockets", con([](BanderasUso& b) { b.usa_sockets = true; }), 0x4005000, 0x4407000, 2925,
-       3072, 0x401800, 120, 2560},
-      {"sockets+arena_128", con([](BanderasUso& b) { b.usa_sockets = b.arena_128 = true; }),
-       0x8005000, 0x8407000, 2925, 3072, 0x401800, 120, 2560},
+      {"ninguna", 0, 0x4003000, 0x4405000, 0x756, 0x800, 0x401000, 80, 304},
+      {"arena_128", uso::arena_128, 0x8003000, 0x8405000, 0x756, 0x800, 0x401000, 80, 304},
+      {"procesos+permisos", uso::procesos | uso::permisos, 0x4004000, 0x4406000, 0xC00, 0xC00, 0x401800, 120,
+       2064},
+      {"permisos", uso::permisos, 0x4003000, 0x4405000, 3072, 3072, 0x401800, 100, 1824},
+      {"sockets", uso::sockets, 0x4005000, 0x4407000, 2925, 3072, 0x401800, 120, 2560},
+      {"sockets+arena_128", uso::sockets | uso::arena_128, 0x8005000, 0x8407000, 2925, 3072, 0x401800, 120,
+       2560},
   };
   for (const CasoCabecera& c : casos) {
     const ImagenPe img(imagen_windows_v110(std::string(10, '\x90'), c.banderas));
@@ -227,8 +254,7 @@ TEST(ImagenBanderas, CasosDeLaCabecera) {
 }
 
 TEST(ImagenBanderas, CadaCampoDeLasCabeceras) {
-  BanderasUso b;
-  b.usa_sockets = b.usa_send = true;
+  const BanderasUso b = uso::sockets | uso::send;
   const std::string codigo(700, '\x90');
   const ImagenPe img(imagen_windows_v110(codigo, b));
   const std::string& f = img.bytes();
@@ -303,7 +329,7 @@ TEST(ImagenBanderas, LongitudesDeCodigo) {
                         Caso{0x400000, 0x400000}}) {
     std::string codigo(c.longitud, '\0');
     for (size_t i = 0; i < c.longitud; ++i) codigo[i] = static_cast<char>(i % 253 + 1);
-    const ImagenPe img(imagen_windows_v110(codigo, BanderasUso{}));
+    const ImagenPe img(imagen_windows_v110(codigo, BanderasUso{0}));
     EXPECT_EQ(img.u32(0x9C), c.crudo) << c.longitud;
     EXPECT_EQ(img.secciones()[0].tamano_crudo, c.crudo) << c.longitud;
     EXPECT_EQ(img.secciones()[0].tamano_virtual, 0x400000u) << c.longitud;
@@ -322,12 +348,10 @@ TEST(ImagenBanderas, TablaDeSocketsDelGenerador) {
 }
 
 TEST(ImagenBanderasMuerte, CodigoExcesivoAntesQueNada) {
-  EXPECT_EXIT(imagen_windows_v110(std::string(0x400001, '\x90'), BanderasUso{}),
+  EXPECT_EXIT(imagen_windows_v110(std::string(0x400001, '\x90'), BanderasUso{0}),
               testing::ExitedWithCode(1), "^Quivrena: error de ejecucion: Windows: codigo excesivo\n$");
   // A flag set that the pipe patch would refuse does not get that far.
-  BanderasUso b;
-  b.usa_espera_sockets = true;
-  EXPECT_EXIT(imagen_windows_v110(std::string(0x400001, '\x90'), b), testing::ExitedWithCode(1),
+  EXPECT_EXIT(imagen_windows_v110(std::string(0x400001, '\x90'), uso::espera_sockets), testing::ExitedWithCode(1),
               "^Quivrena: error de ejecucion: Windows: codigo excesivo\n$");
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 using wine::CodigoAMano;
 using zovezodid::BanderasUso;
+namespace uso = zovezodid::uso;
 
 constexpr int64_t kExitProcess = 0x4010E0;
 
@@ -23,42 +24,28 @@ struct Etapa {
   uint32_t estado;
 };
 
-BanderasUso ipv4() {
-  BanderasUso b;
-  b.usa_sockets = b.usa_connect = b.usa_bind = b.usa_listen = b.usa_accept = b.usa_send =
-      b.usa_recv = b.usa_sendto = b.usa_recvfrom = true;
-  return b;
-}
-
-BanderasUso con_110(bool espera) {
-  BanderasUso b = ipv4();
-  b.usa_sockets_110 = true;
-  b.usa_espera_sockets = espera;
-  return b;
-}
+constexpr BanderasUso kIpv4 = uso::sockets | uso::connect | uso::bind | uso::listen | uso::accept | uso::send |
+                              uso::recv | uso::sendto | uso::recvfrom;
+constexpr BanderasUso kCon110 = kIpv4 | uso::sockets_110;
 
 std::vector<Etapa> etapas() {
-  BanderasUso arena_128, procesos, permisos, todo = con_110(true);
-  arena_128.arena_128 = true;
-  procesos.usa_procesos = procesos.usa_tuberias = procesos.usa_senales = true;
-  permisos.usa_permisos_ruta = true;
-  todo.usa_procesos = todo.arena_128 = todo.usa_tuberias = todo.usa_senales = todo.usa_no_bloqueante =
-      todo.usa_shutdown = todo.usa_getsockopt = todo.usa_permisos_ruta = true;
+  const BanderasUso todo = kCon110 | uso::espera_sockets | uso::procesos | uso::arena_128 | uso::tuberias |
+                           uso::senales | uso::no_bloqueante | uso::shutdown | uso::getsockopt | uso::permisos;
   // GetCurrentProcessId, CommandLineToArgvW, NtQueryInformationProcess.
   const std::vector<int64_t> base = {0x4011F0, 0x401410, 0x401698};
   return {
-      {"base", BanderasUso{}, 0x4003000, base, 11},
-      {"arena_128", arena_128, 0x8003000, base, 12},
+      {"base", 0, 0x4003000, base, 11},
+      {"arena_128", uso::arena_128, 0x8003000, base, 12},
       // WaitForSingleObject, GetExitCodeProcess, OpenProcess.
-      {"procesos", procesos, 0x4004000, {0x4018C8, 0x4018D0, 0x4018E0}, 13},
+      {"procesos", uso::procesos | uso::tuberias | uso::senales, 0x4004000, {0x4018C8, 0x4018D0, 0x4018E0}, 13},
       // WSAGetLastError, WSACleanup, recvfrom.
-      {"sockets", ipv4(), 0x4005000, {0x401AB8, 0x401AC0, 0x401B08}, 14},
+      {"sockets", kIpv4, 0x4005000, {0x401AB8, 0x401AC0, 0x401B08}, 14},
       // WSAGetLastError, setsockopt.
-      {"sockets_110", con_110(false), 0x4005000, {0x401E18, 0x401E78}, 15},
+      {"sockets_110", kCon110, 0x4005000, {0x401E18, 0x401E78}, 15},
       // PeekNamedPipe, SetNamedPipeHandleState, WSAPoll.
-      {"tuberias", con_110(true), 0x4005000, {0x401758, 0x401760, 0x401E80}, 16},
+      {"tuberias", kCon110 | uso::espera_sockets, 0x4005000, {0x401758, 0x401760, 0x401E80}, 16},
       // GetFileInformationByHandleEx, SetFileInformationByHandle.
-      {"permisos", permisos, 0x4003000, {0x401190, 0x4017E0}, 17},
+      {"permisos", uso::permisos, 0x4003000, {0x401190, 0x4017E0}, 17},
       // The same and PeekNamedPipe, getsockopt, OpenProcess.
       {"todo", todo, 0x8005000, {0x401190, 0x4017E0, 0x401758, 0x401E98, 0x4018E0}, 18},
   };

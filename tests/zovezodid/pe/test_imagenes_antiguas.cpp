@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "tests/zovezodid/pe/casos_antiguos.h"
 #include "tests/zovezodid/pe/lector_pe.h"
 #include "zovezodid/pe/imagenes_antiguas.h"
+#include "zovezodid/tabla_arena.h"
+#include "zovezodid/tabla_importaciones.h"
 
 namespace {
 
@@ -109,6 +112,34 @@ TEST(ImagenesAntiguas, ImportacionesDescriptoresYSlots) {
     ASSERT_EQ(idata.size(), c.crudo_idata);
     EXPECT_TRUE(ceros(idata, c.virtual_idata, c.crudo_idata));
     EXPECT_TRUE(ceros(idata, 20 * (c.descriptores.size()), 20 * (c.descriptores.size() + 1)));
+  }
+}
+
+// The fixed symbols the drivers bind for each builder are its image's own: one
+// for every slot it imports, at that slot, and one for every arena object that
+// fits in its .arena. ImagenAntigua names the builders in the same order.
+TEST(ImagenesAntiguas, SimbolosFijosDeCadaConstructor) {
+  const auto& casos = prueba_pe::casos_antiguos();
+  for (size_t k = 0; k < casos.size(); ++k) {
+    const CasoAntiguo& c = casos[k];
+    SCOPED_TRACE(c.nombre);
+    const auto imagen = static_cast<zovezodid::ImagenAntigua>(k);
+    const std::string bytes = c.construir(codigo_de(100));
+    EXPECT_EQ(zovezodid::imagen_windows_antigua(imagen, codigo_de(100)), bytes);
+    const ImagenPe img(bytes);
+    std::map<std::string, int64_t> esperados;
+    for (const ImportacionPe& imp : img.importaciones()) {
+      const auto fila = std::find_if(std::begin(zovezodid::kImportaciones), std::end(zovezodid::kImportaciones),
+                                     [&](const auto& f) { return f.funcion == imp.funcion; });
+      ASSERT_NE(fila, std::end(zovezodid::kImportaciones)) << imp.funcion;
+      esperados[std::string(fila->simbolo)] = imp.rva_slot - 0x1000;
+    }
+    for (const zovezodid::ObjetoArena& o : zovezodid::kObjetosArena)
+      if (o.desplazamiento + o.tamano <= c.arena) esperados[std::string(o.simbolo)] = 0x401000 + o.desplazamiento;
+    std::map<std::string, int64_t> dados;
+    for (const zovezodid::SimboloFijo& s : zovezodid::simbolos_imagen_antigua(imagen))
+      dados[std::string(s.nombre)] = s.valor;
+    EXPECT_EQ(dados, esperados);
   }
 }
 

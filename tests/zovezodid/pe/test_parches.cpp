@@ -19,20 +19,17 @@ using zovezodid::BanderasUso;
 using zovezodid::imagen_windows_v110;
 using zovezodid::pe_parche_permisos;
 using zovezodid::pe_parche_tuberias;
+namespace uso = zovezodid::uso;
 
 std::string muerte(const std::string& mensaje) {
   return "^Quivrena: error de ejecucion: " + mensaje + "\n$";
 }
 
-BanderasUso sockets_110() {
-  BanderasUso b;
-  b.usa_sockets = b.usa_connect = b.usa_bind = b.usa_listen = b.usa_accept = b.usa_send =
-      b.usa_recv = b.usa_sendto = b.usa_recvfrom = b.usa_sockets_110 = true;
-  return b;
-}
+constexpr BanderasUso kSockets110 = uso::sockets | uso::connect | uso::bind | uso::listen | uso::accept |
+                                   uso::send | uso::recv | uso::sendto | uso::recvfrom | uso::sockets_110;
 
 // The .idata of an image, as its raw data holds it.
-std::string idata_de(const BanderasUso& b) { return ImagenPe(imagen_windows_v110("\xC3", b)).idata(); }
+std::string idata_de(BanderasUso b) { return ImagenPe(imagen_windows_v110("\xC3", b)).idata(); }
 
 // Offsets where two strings of the same length differ, as [desde, hasta) runs.
 std::vector<std::pair<size_t, size_t>> diferencias(const std::string& a, const std::string& b) {
@@ -52,7 +49,7 @@ bool cero(const std::string& s, size_t desde, size_t hasta) {
 }
 
 TEST(ParcheTuberias, AgregaSuDescriptorEnLosHuecos) {
-  const std::string antes = idata_de(sockets_110());
+  const std::string antes = idata_de(kSockets110);
   ASSERT_EQ(antes.size(), 4096u);
   const std::string despues = pe_parche_tuberias(antes);
   ASSERT_EQ(despues.size(), 4096u);
@@ -73,12 +70,8 @@ TEST(ParcheTuberias, AgregaSuDescriptorEnLosHuecos) {
 }
 
 TEST(ParcheTuberias, UnaVezParaCualquieraDeSusBanderas) {
-  BanderasUso espera = sockets_110(), no_bloqueante = sockets_110(), ambas = sockets_110(),
-              getsockopt = sockets_110();
-  espera.usa_espera_sockets = true;
-  no_bloqueante.usa_no_bloqueante = true;
-  ambas.usa_espera_sockets = ambas.usa_no_bloqueante = true;
-  getsockopt.usa_getsockopt = getsockopt.usa_espera_sockets = true;
+  const BanderasUso espera = kSockets110 | uso::espera_sockets, no_bloqueante = kSockets110 | uso::no_bloqueante,
+                    ambas = espera | uso::no_bloqueante, getsockopt = espera | uso::getsockopt;
   const std::string a = idata_de(espera), b = idata_de(no_bloqueante), c = idata_de(ambas),
                     d = idata_de(getsockopt);
   // Apart from the 1.10 socket tables (from +3584 on) the results agree.
@@ -95,13 +88,13 @@ TEST(ParcheTuberias, UnaVezParaCualquieraDeSusBanderas) {
 }
 
 TEST(ParcheTuberias, ByteDespuesDelHuecoNoImporta) {
-  std::string s = idata_de(sockets_110());
+  std::string s = idata_de(kSockets110);
   s[2188] = 1;
   EXPECT_EQ(pe_parche_tuberias(s).substr(2148, 20), descriptor(0x401770, 0x4012AA, 0x401758));
 }
 
 TEST(ParcheTuberiasMuerte, CadaComprobacion) {
-  const std::string bien = idata_de(sockets_110());
+  const std::string bien = idata_de(kSockets110);
   auto con = [&bien](size_t o, char v) {
     std::string s = bien;
     s[o] = v;
@@ -128,13 +121,9 @@ TEST(ParcheTuberiasMuerte, CadaComprobacion) {
 }
 
 TEST(ParcheTuberiasMuerte, BanderasSinTablas110) {
-  BanderasUso sin_sockets;
-  sin_sockets.usa_espera_sockets = true;
-  EXPECT_EXIT(imagen_windows_v110("\xC3", sin_sockets), testing::ExitedWithCode(1),
+  EXPECT_EXIT(imagen_windows_v110("\xC3", uso::espera_sockets), testing::ExitedWithCode(1),
               muerte("PE: descriptor base"));
-  BanderasUso ipv4;
-  ipv4.usa_sockets = ipv4.usa_recv = true;
-  ipv4.usa_no_bloqueante = true;
+  const BanderasUso ipv4 = uso::sockets | uso::recv | uso::no_bloqueante;
   EXPECT_EXIT(imagen_windows_v110("\xC3", ipv4), testing::ExitedWithCode(1),
               muerte("PE: descriptor base"));
 }
@@ -147,15 +136,11 @@ struct CasoPermisos {
 };
 
 std::vector<CasoPermisos> casos_permisos() {
-  BanderasUso procesos, sockets, tuberias = sockets_110();
-  procesos.usa_procesos = true;
-  sockets.usa_sockets = sockets.usa_send = true;
-  tuberias.usa_espera_sockets = true;
   return {
-      {"base", BanderasUso{}, 80, 2108},
-      {"procesos", procesos, 100, 2128},
-      {"sockets", sockets, 120, 2148},
-      {"tuberias", tuberias, 140, 2168},
+      {"base", 0, 80, 2108},
+      {"procesos", uso::procesos, 100, 2128},
+      {"sockets", uso::sockets | uso::send, 120, 2148},
+      {"tuberias", kSockets110 | uso::espera_sockets, 140, 2168},
   };
 }
 
@@ -192,8 +177,7 @@ TEST(ParchePermisos, DescriptorAlFinalDelDirectorio) {
 }
 
 TEST(ParchePermisos, EnLaImagenTrasElParcheDeTuberias) {
-  BanderasUso b = sockets_110();
-  b.usa_espera_sockets = b.usa_permisos_ruta = true;
+  const BanderasUso b = kSockets110 | uso::espera_sockets | uso::permisos;
   const ImagenPe img(imagen_windows_v110("\xC3", b));
   EXPECT_EQ(img.rva_directorio(1), 0x401800u);
   EXPECT_EQ(img.tamano_directorio(1), 160u);
@@ -202,11 +186,9 @@ TEST(ParchePermisos, EnLaImagenTrasElParcheDeTuberias) {
 }
 
 TEST(ParchePermisosMuerte, CadaComprobacion) {
-  std::string base = idata_de(BanderasUso{});
+  std::string base = idata_de(0);
   base.resize(3072, '\0');
-  BanderasUso procesos;
-  procesos.usa_procesos = true;
-  const std::string extendida = idata_de(procesos);
+  const std::string extendida = idata_de(uso::procesos);
   auto con = [](std::string s, size_t o, char v) {
     s.replace(o, 1, 1, v);
     return s;

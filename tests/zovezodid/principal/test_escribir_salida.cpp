@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -26,6 +27,7 @@
 #include "tests/comun/constructor_modulo.h"
 #include "tests/comun/proceso.h"
 #include "tests/zovezodid/principal/linea_de_ordenes.h"
+#include "tests/zovezodid/principal/proceso_trazado.h"
 
 using namespace zovezodid::prueba;
 
@@ -297,6 +299,114 @@ TEST_F(Salida, PermisosDeArchivoYDirectorio) {
   ASSERT_EQ(::chmod(dir.ruta().c_str(), 0755), 0);
   esperar_fallo(correr({entrada, salida}, usuario), "");
   EXPECT_EQ(dir.nombres(), solo({}));
+}
+
+// A module of its own per run, so that the output shows which run wrote it;
+// the bytes it translates to are in `salidas`.
+struct Modulos {
+  std::vector<std::string> rutas, salidas;
+};
+
+Modulos modulos_distintos(const DirectorioTemporal& donde, int cuantos) {
+  Modulos m;
+  for (int i = 0; i < cuantos; ++i) {
+    const std::string base = donde.en("m" + std::to_string(i));
+    escribir_archivo(base + ".zpc", modulo_de_texto("cadena \"" + std::string(i + 1, 'x') +
+                                                    "\"\nprincipal 0\n PUSH_CONST 0\n"
+                                                    " CALL_NATIVE 0 1\n RET\n"));
+    esperar_exito(correr({base + ".zpc", base + ".exe"}));
+    m.rutas.push_back(base + ".zpc");
+    m.salidas.push_back(leer_archivo(base + ".exe"));
+    EXPECT_EQ(::unlink((base + ".exe").c_str()), 0);
+  }
+  return m;
+}
+
+// Which of `salidas` the file holds, by its index, or its size for anything
+// else: a readable account of what an output is.
+std::string cual(const std::string& ruta, const std::vector<std::string>& salidas) {
+  if (!existe(ruta)) return "nothing";
+  const std::string contenido = leer_archivo(ruta);
+  const auto i = std::ranges::find(salidas, contenido);
+  if (i != salidas.end()) return "output " + std::to_string(i - salidas.begin());
+  return std::to_string(contenido.size()) + " other bytes";
+}
+
+// A run held between finding its output path free and naming its file there,
+// while the name is taken: by another run that writes the same output, which
+// the held run then replaces with its own file as a new one, or by a
+// directory, which it cannot replace.
+TEST_F(Salida, UnaSalidaNuevaTomadaMientrasSeEscribe) {
+  struct Caso {
+    const char* nombre;
+    bool sin_anonimos;  // the directory takes no unnamed file
+    bool directorio;    // a directory takes the name, not another run
+  };
+  const std::vector<Caso> casos = {
+      {"unnamed file", false, false},
+      {"hidden names", true, false},
+      {"directory, unnamed file", false, true},
+      {"directory, hidden names", true, true},
+  };
+  const Modulos otra = modulos_distintos(otro, 1);
+  ASSERT_NE(otra.salidas[0], esperado);
+  const mode_t mascara = ::umask(0);
+  ::umask(mascara);
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nombre);
+    ProcesoTrazado retenida({ZOVEZODID, entrada, salida}, caso.sin_anonimos);
+    // Its first call that names a file is the one that names the output.
+    ASSERT_TRUE(retenida.hasta_la_llamada({SYS_linkat, SYS_renameat, SYS_renameat2}));
+    ASSERT_FALSE(existe(salida));
+    // Without unnamed files the content waits under a hidden name.
+    EXPECT_EQ(dir.nombres().size(), caso.sin_anonimos ? 2u : 1u);
+    if (caso.directorio) {
+      ASSERT_EQ(::mkdir(salida.c_str(), 0755), 0);
+      esperar_fallo(retenida.hasta_el_final(), "");
+      EXPECT_TRUE(S_ISDIR(estado_de(salida).st_mode));
+      EXPECT_EQ(dir.nombres(), solo({"s.exe"}));
+      ASSERT_EQ(::rmdir(salida.c_str()), 0);
+      continue;
+    }
+    // The other run makes its file with a narrower mask.
+    ::umask(077);
+    const ResultadoProceso primera = correr({otra.rutas[0], salida});
+    ::umask(mascara);
+    esperar_exito(primera);
+    const std::vector<std::string> salidas = {esperado, otra.salidas[0]};
+    EXPECT_EQ(cual(salida, salidas), "output 1");
+    EXPECT_EQ(permisos(salida), 0600u);
+    esperar_exito(retenida.hasta_el_final());
+    EXPECT_EQ(cual(salida, salidas), "output 0");
+    EXPECT_EQ(permisos(salida), 0666u & ~mascara);
+    EXPECT_EQ(dir.nombres(), solo({"s.exe"}));
+    ASSERT_EQ(::unlink(salida.c_str()), 0);
+  }
+}
+
+// Rounds of three runs at once, each of its own module, on one output that
+// does not exist: every run succeeds, and the output is one run's, whole.
+TEST_F(Salida, TresTraduccionesALaVezDeUnaSalidaNueva) {
+  const Modulos modulos = modulos_distintos(otro, 3);
+  constexpr int kVueltas = 100;
+  int fallidas = 0, ajenas = 0;
+  for (int vuelta = 0; vuelta < kVueltas; ++vuelta) {
+    ::unlink(salida.c_str());
+    std::vector<pid_t> hijos;
+    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    for (const std::string& modulo : modulos.rutas)
+      hijos.push_back(lanzar({modulo, salida}, std::nullopt, nulo));
+    ::close(nulo);
+    for (const pid_t pid : hijos) {
+      int estado = 0;
+      ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+      fallidas += !WIFEXITED(estado) || WEXITSTATUS(estado) != 0;
+    }
+    ajenas += !cual(salida, modulos.salidas).starts_with("output ");
+    EXPECT_EQ(dir.nombres(), solo({"s.exe"}));
+  }
+  EXPECT_EQ(fallidas, 0) << "of " << 3 * kVueltas << " runs";
+  EXPECT_EQ(ajenas, 0) << "of " << kVueltas << " outputs";
 }
 
 // Killed at any point, a run leaves the path with its old content or the

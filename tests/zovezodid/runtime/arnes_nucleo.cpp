@@ -382,4 +382,12 @@ std::u16string NucleoArnes::texto16(uint64_t direccion) {
   return std::u16string(reinterpret_cast<const char16_t*>(direccion));
 }
 
+void esperar_limpia(const NucleoArnes& h, const Resultado& r, const std::string& caso) {
+  if (r.fin == kValor) {
+    EXPECT_TRUE(r.registros_intactos) << caso;
+  }
+  EXPECT_EQ(h.desalineadas, 0) << caso;
+  EXPECT_TRUE(h.inesperadas.empty()) << caso << ": " << (h.inesperadas.empty() ? "" : h.inesperadas[0]);
+}
+
 }  // namespace prueba_sistema

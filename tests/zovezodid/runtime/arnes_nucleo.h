@@ -153,4 +153,8 @@ class NucleoArnes {
   std::deque<std::string> propias_;
 };
 
+// Expects that a call that returned kept the registers, that every Windows
+// call had the stack aligned and that none went to a slot without a handler.
+void esperar_limpia(const NucleoArnes& h, const Resultado& r, const std::string& caso = {});
+
 }  // namespace prueba_sistema

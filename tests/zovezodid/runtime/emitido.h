@@ -43,7 +43,7 @@ inline Emitido emitir(const std::function<void(BufferCodigo&)>& emisor) {
     e.etiquetas.push_back(nombre);
     e.posiciones.push_back(pos);
   }
-  for (const ParcheRel32& p : b.parches) {
+  for (const ParcheRel32& p : parches_buffer(b)) {
     std::string rutina;
     for (const auto& [pos, nombre] : etiquetas) {
       if (pos <= p.fin_campo - 4) rutina = nombre;

@@ -32,14 +32,6 @@ struct Arnes : ArnesSistema {
   Arnes() : ArnesSistema(emitir_descriptores) {}
 };
 
-void esperar_limpia(const ArnesSistema& h, const Resultado& r, const std::string& caso) {
-  if (r.fin == kValor) {
-    EXPECT_TRUE(r.registros_intactos) << caso;
-  }
-  EXPECT_EQ(h.desalineadas, 0) << caso;
-  EXPECT_TRUE(h.inesperadas.empty()) << caso << ": " << (h.inesperadas.empty() ? "" : h.inesperadas[0]);
-}
-
 void escribir_u32(uint64_t direccion, uint32_t valor) { std::memcpy(reinterpret_cast<void*>(direccion), &valor, 4); }
 
 }  // namespace

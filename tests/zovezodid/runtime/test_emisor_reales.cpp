@@ -46,7 +46,7 @@ TEST(EmisorReales, ReferenciasFueraDelBloque) {
   BufferCodigo b = nuevo_buffer_codigo_disperso();
   emitir_reales_texto(b);
   std::set<std::string> fuera;
-  for (const auto& p : b.parches) {
+  for (const auto& p : parches_buffer(b)) {
     if (p.etiqueta.rfind("dato:", 0) == 0) continue;
     if (posicion(b, p.etiqueta) < 0) fuera.insert(p.etiqueta);
   }

@@ -24,7 +24,7 @@ namespace {
 using namespace zovezodid;
 
 // Every label of the buffer by position.
-std::vector<std::pair<int64_t, std::string>> etiquetas(const BufferCodigo& b) {
+std::vector<std::pair<int64_t, std::string>> etiquetas(BufferCodigo& b) {
   std::vector<std::pair<int64_t, std::string>> v;
   for (const MapaEtiquetas& m : b.etiquetas) {
     for (const auto& [nombre, posicion] : m) v.emplace_back(posicion, nombre);
@@ -144,7 +144,7 @@ TEST(Valores, ElBloqueEsElMismoEnCadaPrograma) {
     runtime_heap(b);
     for (const char* s : {"iat_get", "iat_write", "iat_exit"}) plantar_simbolo(b, s, 0x4000D0 + relleno);
     // Labels the block names but that other families define.
-    for (const auto& p : b.parches) {
+    for (const auto& p : parches_buffer(b)) {
       if (p.etiqueta.rfind("dato:", 0) != 0 &&
           tabla_buffer(b, tabla_etiquetas, p.etiqueta).count(p.etiqueta) == 0) {
         plantar_simbolo(b, p.etiqueta, relleno);

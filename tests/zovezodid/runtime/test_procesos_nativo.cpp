@@ -19,16 +19,6 @@ namespace {
 constexpr uint64_t kPid = 4242, kProceso = 0x7000, kHilo = 0x7004;
 constexpr int64_t kMenosUno = -1;
 
-// Every call kept the registers and the alignment of the Windows calls and
-// made no call without a handler.
-void esperar_limpia(const ArnesProcesos& h, const Resultado& r, const std::string& caso = {}) {
-  if (r.fin == kValor) {
-    EXPECT_TRUE(r.registros_intactos) << caso;
-  }
-  EXPECT_EQ(h.desalineadas, 0) << caso;
-  EXPECT_TRUE(h.inesperadas.empty()) << caso << ": " << (h.inesperadas.empty() ? "" : h.inesperadas[0]);
-}
-
 // A harness whose Windows functions let a start succeed: the copies are
 // 0x1000 + the handle, the attribute list needs 48 bytes, and the child gets
 // kPid, kProceso and kHilo. What the calls received is kept.

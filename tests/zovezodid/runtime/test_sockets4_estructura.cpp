@@ -78,5 +78,5 @@ TEST(EstructuraSockets4, PlantillaDeDireccionSoloCambiaEtiquetaEImportacion) {
   emitir_w18_direccion4(b, "w18c_vincular", "iat_bind");
   EXPECT_EQ(a.posicion, b.posicion);
   EXPECT_EQ(a.partes.size(), b.partes.size());
-  EXPECT_EQ(a.partes.bytes(), b.partes.bytes());
+  EXPECT_EQ(codigo_buffer(a), codigo_buffer(b));
 }

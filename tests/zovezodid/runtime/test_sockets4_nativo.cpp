@@ -80,14 +80,6 @@ struct Winsock {
   int arranques = 0, limpiezas = 0;
 };
 
-void esperar_limpia(const ArnesSistema& h, const Resultado& r, const std::string& caso) {
-  if (r.fin == kValor) {
-    EXPECT_TRUE(r.registros_intactos) << caso;
-  }
-  EXPECT_EQ(h.desalineadas, 0) << caso;
-  EXPECT_TRUE(h.inesperadas.empty()) << caso << ": " << (h.inesperadas.empty() ? "" : h.inesperadas[0]);
-}
-
 // The 16 bytes of a sockaddr_in.
 std::string sockaddr(uint64_t direccion) { return std::string(reinterpret_cast<const char*>(direccion), 16); }
 

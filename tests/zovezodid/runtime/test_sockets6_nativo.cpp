@@ -41,14 +41,6 @@ struct Arnes6 : ArnesSistema {
   }
 };
 
-void esperar_limpia(const ArnesSistema& h, const Resultado& r, const std::string& caso) {
-  if (r.fin == kValor) {
-    EXPECT_TRUE(r.registros_intactos) << caso;
-  }
-  EXPECT_EQ(h.desalineadas, 0) << caso;
-  EXPECT_TRUE(h.inesperadas.empty()) << caso << ": " << (h.inesperadas.empty() ? "" : h.inesperadas[0]);
-}
-
 std::string bytes_en(uint64_t direccion, size_t n) { return std::string(reinterpret_cast<const char*>(direccion), n); }
 
 // ::1, and an address whose every byte differs.

@@ -22,16 +22,6 @@ constexpr uint64_t kSocketBase = 0x5000;  // SOCKET of number 256 + i: kSocketBa
 void abrir_socket(ArnesModos& h, int numero) { h.socket_table()[numero - 256] = kSocketBase + (numero - 256) + 1; }
 uint64_t socket_de(int numero) { return kSocketBase + (numero - 256); }
 
-// Every call that returned kept the registers, and every Windows call had
-// its handler and an aligned stack.
-void esperar_limpia(const ArnesModos& h, const Resultado& r, const std::string& caso = "") {
-  if (r.fin == kValor) {
-    EXPECT_TRUE(r.registros_intactos) << caso;
-  }
-  EXPECT_EQ(h.desalineadas, 0) << caso;
-  EXPECT_TRUE(h.inesperadas.empty()) << caso << ": " << (h.inesperadas.empty() ? "" : h.inesperadas[0]);
-}
-
 // The flags of each element of a result of w110n_esperar_sockets.
 std::vector<int64_t> banderas(const Resultado& r) {
   std::vector<int64_t> f;

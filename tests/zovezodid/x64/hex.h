@@ -38,12 +38,6 @@ inline std::string de_hex(std::string_view texto) {
   return s;
 }
 
-// The code appended so far, placeholders still zero.
-template <class B>
-std::string codigo(const B& buffer) {
-  return std::string(buffer.partes.bytes());
-}
-
 }  // namespace prueba
 
 #include <algorithm>
@@ -55,12 +49,15 @@ std::string codigo(const B& buffer) {
 
 namespace prueba {
 
+// The code appended so far, placeholders still zero.
+inline std::string codigo(const zovezodid::BufferCodigo& buffer) { return zovezodid::codigo_buffer(buffer); }
+
 // The code of a buffer before assembly as text: bytes in hex, each rel32
 // placeholder as [target], each label defined in the code as {name} before
 // the byte it names (labels at one position in name order).
-inline std::string vista(const zovezodid::BufferCodigo& b) {
+inline std::string vista(zovezodid::BufferCodigo& b) {
   std::map<int64_t, std::string> parches;  // by the position of the field
-  for (const auto& p : b.parches) parches[p.fin_campo - 4] = p.etiqueta;
+  for (const auto& p : zovezodid::parches_buffer(b)) parches[p.fin_campo - 4] = p.etiqueta;
   std::vector<std::pair<int64_t, std::string>> etiquetas;
   for (const auto& mapa : b.etiquetas) {
     for (const auto& [nombre, pos] : mapa) etiquetas.emplace_back(pos, nombre);
@@ -75,7 +72,7 @@ inline std::string vista(const zovezodid::BufferCodigo& b) {
   auto etiquetas_hasta = [&](int64_t p) {
     while (e < etiquetas.size() && etiquetas[e].first <= p) agregar("{" + etiquetas[e++].second + "}");
   };
-  const std::string_view codigo = b.partes.bytes();
+  const std::string codigo = zovezodid::codigo_buffer(b);
   for (int64_t pos = 0; pos < static_cast<int64_t>(codigo.size());) {
     etiquetas_hasta(pos);
     auto parche = parches.find(pos);

@@ -99,11 +99,13 @@ TEST_P(Buffer, Rel32EsDosPartesYUnParche) {
   x64_emitir(b, de_hex("90"));
   x64_rel32(b, de_hex("0F 84"), "destino");
   EXPECT_EQ(b.partes.size(), 3u);
-  EXPECT_EQ(hex(b.partes.bytes()), "90 0F 84 00 00 00 00");
+  EXPECT_EQ(hex(codigo_buffer(b)), "90 0F 84 00 00 00 00");
   ASSERT_EQ(b.parches.size(), 1u);
-  EXPECT_EQ(b.parches[0].indice_parte, 2u);
-  EXPECT_EQ(b.parches[0].fin_campo, 7);
-  EXPECT_EQ(b.parches[0].etiqueta, "destino");
+  const std::vector<ParcheRel32> parches = parches_buffer(b);
+  ASSERT_EQ(parches.size(), 1u);
+  EXPECT_EQ(parches[0].indice_parte, 2u);
+  EXPECT_EQ(parches[0].fin_campo, 7);
+  EXPECT_EQ(parches[0].etiqueta, "destino");
   EXPECT_EQ(b.posicion, 7);
   x64_etiqueta(b, "destino");
   EXPECT_EQ(hex(x64_ensamblar(b)), "90 0F 84 00 00 00 00");
@@ -292,8 +294,6 @@ TEST_P(Buffer, NumerosYNombresSonLaMismaEtiqueta) {
   EXPECT_EQ(tabla_buffer(b, tabla_etiquetas, "fn:5").at("fn:5"), -5);
 }
 
-// Fixups far apart (more than 16 bits of bytes or parts between them) keep
-// their field ends and parts exactly.
 // A family's labels defined in any order of their numbers keep their values,
 // their duplicates and the order in which they were defined.
 TEST_P(Buffer, NumerosDeUnaFamiliaEnCualquierOrden) {
@@ -335,6 +335,8 @@ TEST(TablaBuffer, OrdenDeDefinicionEnElMapa) {
   EXPECT_EQ(orden, nombres);
 }
 
+// Fixups far apart (more than 16 bits of bytes or parts between them) keep
+// their field ends and parts exactly.
 TEST_P(Buffer, ParchesLejanos) {
   BufferCodigo b = nuevo();
   x64_rel32(b, de_hex("E9"), "fin");
@@ -342,20 +344,22 @@ TEST_P(Buffer, ParchesLejanos) {
   for (int i = 0; i < 70000; ++i) x64_emitir(b, de_hex("90"));
   x64_rel32(b, de_hex("E8"), "fin");
   x64_etiqueta(b, "fin");
-  ASSERT_EQ(b.parches.size(), 2u);
-  EXPECT_EQ(b.parches[0].fin_campo, 5);
-  EXPECT_EQ(b.parches[0].indice_parte, 1u);
-  EXPECT_EQ(b.parches[1].fin_campo, 5 + 70000 + 70000 + 5);
-  EXPECT_EQ(b.parches[1].indice_parte, 2u + 1 + 70000 + 1);
+  const std::vector<ParcheRel32> parches = parches_buffer(b);
+  ASSERT_EQ(parches.size(), 2u);
+  EXPECT_EQ(parches[0].fin_campo, 5);
+  EXPECT_EQ(parches[0].indice_parte, 1u);
+  EXPECT_EQ(parches[1].fin_campo, 5 + 70000 + 70000 + 5);
+  EXPECT_EQ(parches[1].indice_parte, 2u + 1 + 70000 + 1);
   const std::string codigo = x64_ensamblar(b);
   EXPECT_EQ(hex(codigo.substr(0, 5)), "E9 " + hex(bytes_le32(140005)));
   EXPECT_EQ(hex(codigo.substr(codigo.size() - 5)), "E8 00 00 00 00");
 }
 
-// Planted values beyond 32 bits on numbered labels are kept whole.
-// The placeholders read as zeros whenever the code is looked at, and a look
-// in the middle (or a copy made before it) changes nothing of the result.
-TEST_P(Buffer, MirarElCodigoEnMedioNoCambiaNada) {
+// The code and the fixups read as the buffer's operations give them (every
+// placeholder zero) through a const view, whenever they are read; reading
+// them, or copying or moving the buffer halfway, changes nothing of the
+// result.
+TEST_P(Buffer, LeerCopiarOMoverEnMedioNoCambiaNada) {
   auto mitad = [](BufferCodigo& b) {
     x64_rel32(b, de_hex("E9"), "fin");
     x64_etiqueta(b, "medio");
@@ -369,24 +373,34 @@ TEST_P(Buffer, MirarElCodigoEnMedioNoCambiaNada) {
   BufferCodigo directa = nuevo();
   mitad(directa);
   BufferCodigo copia = directa;
+  BufferCodigo origen = directa;
+  BufferCodigo movida = std::move(origen);
+  BufferCodigo asignada = nuevo();
+  x64_rel32(asignada, de_hex("E8"), "otra");
+  asignada = directa;
   resto(directa);
   const std::string codigo = x64_ensamblar(directa);
   EXPECT_EQ(hex(codigo), "E9 0B 00 00 00 0F 84 FA FF FF FF E8 00 00 00 00 E9 F0 FF FF FF");
 
   BufferCodigo mirada = nuevo();
+  const BufferCodigo& vista = mirada;
   mitad(mirada);
-  EXPECT_EQ(hex(mirada.partes.bytes()), "E9 00 00 00 00 0F 84 00 00 00 00");
+  EXPECT_EQ(hex(codigo_buffer(vista)), "E9 00 00 00 00 0F 84 00 00 00 00");
   resto(mirada);
-  EXPECT_EQ(hex(mirada.partes.bytes()), "E9 00 00 00 00 0F 84 00 00 00 00 E8 00 00 00 00 E9 00 00 00 00");
-  ASSERT_EQ(mirada.parches.size(), 4u);
-  EXPECT_EQ(mirada.parches[3].etiqueta, "medio");
+  EXPECT_EQ(hex(codigo_buffer(vista)), "E9 00 00 00 00 0F 84 00 00 00 00 E8 00 00 00 00 E9 00 00 00 00");
+  const std::vector<ParcheRel32> parches = parches_buffer(vista);
+  ASSERT_EQ(parches.size(), 4u);
+  EXPECT_EQ(parches[3].etiqueta, "medio");
   EXPECT_EQ(x64_ensamblar(mirada), codigo);
 
-  resto(copia);
-  EXPECT_EQ(copia.parches[2].etiqueta, "fin");
-  EXPECT_EQ(x64_ensamblar(copia), codigo);
+  for (BufferCodigo* b : {&copia, &movida, &asignada}) {
+    resto(*b);
+    EXPECT_EQ(parches_buffer(*b).at(2).etiqueta, "fin");
+    EXPECT_EQ(x64_ensamblar(*b), codigo);
+  }
 }
 
+// Planted values beyond 32 bits on numbered labels are kept whole.
 TEST_P(Buffer, ValoresGrandesEnEtiquetasNumeradas) {
   BufferCodigo b = nuevo();
   plantar_simbolo(b, "ip:3", int64_t{1} << 40);
@@ -425,16 +439,18 @@ TEST_P(Buffer, ParchesLeidosComoRegistros) {
     if (std::string_view(n) == "cmp:3:flags" && indices.size() > 2) x64_etiqueta(b, n);
   }
   ASSERT_EQ(b.parches.size(), 7u);
+  const std::vector<ParcheRel32> parches = parches_buffer(b);
+  ASSERT_EQ(parches.size(), 7u);
   for (size_t i = 0; i < 7; ++i) {
-    EXPECT_EQ(b.parches[i].etiqueta, nombres[i]) << i;
-    EXPECT_EQ(b.parches[i].indice_parte, indices[i]) << i;
-    EXPECT_EQ(b.parches[i].fin_campo, static_cast<int64_t>(7 * (i + 1))) << i;
+    EXPECT_EQ(parches[i].etiqueta, nombres[i]) << i;
+    EXPECT_EQ(parches[i].indice_parte, indices[i]) << i;
+    EXPECT_EQ(parches[i].fin_campo, static_cast<int64_t>(7 * (i + 1))) << i;
   }
   // More references after the records were read.
   x64_rel32(b, de_hex("E8"), "fatal");
   EXPECT_EQ(b.parches.size(), 8u);
-  EXPECT_EQ(b.parches.at(7).etiqueta, "fatal");
-  EXPECT_EQ(b.parches.at(7).fin_campo, 54);
+  EXPECT_EQ(parches_buffer(b).at(7).etiqueta, "fatal");
+  EXPECT_EQ(parches_buffer(b).at(7).fin_campo, 54);
 }
 
 // The same operations on a buffer whose label maps were looked at before
@@ -472,7 +488,7 @@ TEST_P(Buffer, MismoResultadoConLasTablasVistasAntes) {
     x64_emitir(b, de_hex("C3"));
     for (int i = 0; i < 30; ++i) plantar_simbolo(b, "iat_" + std::to_string(i), 0x400100 + 8 * i);
   };
-  auto tablas = [](const BufferCodigo& b) {
+  auto tablas = [](BufferCodigo& b) {
     std::vector<std::vector<std::pair<std::string, int64_t>>> t;
     for (const MapaEtiquetas& m : b.etiquetas) t.emplace_back(m.begin(), m.end());
     return t;

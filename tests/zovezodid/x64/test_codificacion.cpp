@@ -90,7 +90,7 @@ TEST(Codificacion, CompiladaIgualQueEnsamblador) {
           << "form " << i << " (" << formas[i].texto << "), set " << juego;
       // The rel32 field is where the layer put its fixup; a short jump's
       // rel8, to a local label, is the layer's own.
-      const int64_t campo = b.parches.empty() ? -1 : b.parches.begin()->fin_campo - 4;
+      const int64_t campo = b.parches.empty() ? -1 : parches_buffer(b).front().fin_campo - 4;
       EXPECT_EQ(campo, c.n_rel == 1 ? -1 : c.rel) << "form " << i;
       EXPECT_EQ(c.n_rel, c.rel < 0 ? 0 : formas[i].ops[0] == Tipo::rel8 ? 1 : 4) << "form " << i;
     }

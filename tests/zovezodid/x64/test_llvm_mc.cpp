@@ -197,7 +197,7 @@ Grupo grupo_de_forma(size_t i, const std::vector<Operando>& ops, Cc cc) {
     a.ligar(siguiente);
   }
   g.bytes = prueba::codigo(b);
-  for (const ParcheRel32& p : b.parches) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
+  for (const ParcheRel32& p : parches_buffer(b)) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
   if (formas[i].ops[0] == Tipo::rel8) g.campos8.insert(g.bytes.size() - 1);
   return g;
 }
@@ -257,7 +257,7 @@ Grupo grupo(const std::string& descripcion, const std::string& texto, const std:
   emitir(b);
   g.bytes = prueba::codigo(b);
   if (!hasta.empty()) g.bytes.resize(static_cast<size_t>(tabla_buffer(b, tabla_etiquetas, hasta).at(hasta)));
-  for (const ParcheRel32& p : b.parches) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
+  for (const ParcheRel32& p : parches_buffer(b)) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
   return g;
 }
 

@@ -178,10 +178,12 @@ TEST(Valores, RegistrosDeCadena) {
   EXPECT_EQ(prueba::hex(b.lista_datos[0].bytes), "04 00 00 00 00 00 00 00 6E 75 6C 6F 0A");
   EXPECT_EQ(prueba::hex(b.lista_datos[1].bytes), "04 00 00 00 00 00 00 00 68 6F 6C 61 0A");
   EXPECT_EQ(prueba::hex(b.lista_datos[2].bytes), "00 00 00 00 00 00 00 00 0A");
-  EXPECT_EQ(b.parches[0].etiqueta, "dato:1");
-  EXPECT_EQ(b.parches[1].etiqueta, "dato:2");
-  EXPECT_EQ(b.parches[2].etiqueta, "dato:1");
-  EXPECT_EQ(b.parches[3].etiqueta, nulo);
+  const std::vector<ParcheRel32> parches = parches_buffer(b);
+  ASSERT_EQ(parches.size(), 4u);
+  EXPECT_EQ(parches[0].etiqueta, "dato:1");
+  EXPECT_EQ(parches[1].etiqueta, "dato:2");
+  EXPECT_EQ(parches[2].etiqueta, "dato:1");
+  EXPECT_EQ(parches[3].etiqueta, nulo);
   // Laid out after the 56 bytes of code, in order of first use.
   const std::string c = x64_ensamblar(b);
   ASSERT_EQ(c.size(), 56u + 13 + 13 + 9);
