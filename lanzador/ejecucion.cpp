@@ -1,13 +1,11 @@
 #include "lanzador/ejecucion.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "lanzador/textos.h"
 #include "servicios/codigos.h"
 #include "servicios/plataforma.h"
 #include "servicios/rutas.h"
-#include "servicios/utf8.h"
 
 namespace lanzador {
 
@@ -33,11 +31,6 @@ PlanCli preparar_plan(const std::vector<std::string>& argumentos, servicios::Val
                       servicios::ValorTexto maquina, servicios::ValorTexto raiz) {
   const std::string plataforma = servicios::plataforma_de(sistema, maquina);
   if (plataforma.empty()) return fallo("plataforma no soportada");
-  // A text is valid UTF-8; the arguments of wsys_args always are.
-  if (!std::ranges::all_of(argumentos,
-                           [](const std::string& a) { return servicios::utf8_valido(a); }))
-    return fallo("argumentos invalidos");
-
   const bool windows = servicios::es_windows(plataforma);
   PlanCli plan = analizar_argumentos(argumentos, servicios::extension_de(plataforma));
   plan.mensaje = plan.error;

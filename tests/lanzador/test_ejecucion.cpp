@@ -79,7 +79,8 @@ TEST(PrepararPlan, FallosEnSuOrden) {
       {{no_utf8}, "Darwin", "x86_64", "/q", "plataforma no soportada"},
       {{"repl"}, std::nullopt, "x86_64", "/q", "plataforma no soportada"},
       {{"repl"}, "Linux", std::nullopt, "/q", "plataforma no soportada"},
-      {{"--ayuda", no_utf8}, "Linux", "x86_64", "/q", "argumentos invalidos"},
+      // The bytes of the arguments are wsys_args' to check, once.
+      {{"--ayuda", no_utf8}, "Linux", "x86_64", "/q", "argumentos inesperados"},
       {{"-h", "x"}, "Linux", "x86_64", std::nullopt, "argumentos inesperados"},
       {{"repl"}, "Linux", "x86_64", std::nullopt, "raiz no admitida"},
       {{"repl"}, "Linux", "x86_64", "", "raiz no admitida"},
