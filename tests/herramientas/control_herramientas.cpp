@@ -1,12 +1,14 @@
 #include "tests/herramientas/control_herramientas.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "tests/comun/constructor_modulo.h"
+#include "tests/comun/proceso.h"
 
 namespace prueba {
 
@@ -32,6 +34,17 @@ void ControlHerramientas::ordenar(const std::string& herramienta, const std::str
   std::ofstream f(directorio_ + "/" + herramienta, std::ios::trunc);
   f << orden;
   if (!f) throw std::runtime_error("orden para " + herramienta);
+}
+
+int ControlHerramientas::bloqueado(const std::string& herramienta, int lanzador) const {
+  const std::string ruta = directorio_ + "/" + herramienta + ".pid";
+  for (;;) {
+    std::ifstream f(ruta);
+    int pid = 0;
+    if (f >> pid) return pid;
+    if (!zovezodid::prueba::proceso_vivo(lanzador)) return -1;
+    ::usleep(100);
+  }
 }
 
 std::vector<std::string> ControlHerramientas::traza() const {

@@ -9,6 +9,11 @@
 //   entorno V   writes the value of the environment variable V, or "(nada)"
 //   cwd         writes the current directory
 //   senales     writes "ignorada" or "defecto" for SIGPIPE, then SIGXFSZ
+//   atiende F N writes its process id into the file F, then waits for a
+//               SIGINT, which it catches, and exits with status N
+//   interrumpible F
+//               writes its process id into F, then waits for a SIGINT, which
+//               ends it
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -70,6 +75,24 @@ int main(int argc, char** argv) {
       s += actual.sa_handler == SIG_IGN ? "ignorada\n" : "defecto\n";
     }
     escribir(1, s);
+  } else if ((modo == "atiende" && argc > 3) || (modo == "interrumpible" && argc > 2)) {
+    // SIGINT stays blocked but while it is waited for, so none is missed.
+    sigset_t solo_int, antes;
+    sigemptyset(&solo_int);
+    sigaddset(&solo_int, SIGINT);
+    sigprocmask(SIG_BLOCK, &solo_int, &antes);
+    if (modo == "atiende") {
+      struct sigaction atender {};
+      atender.sa_handler = [](int) {};
+      sigaction(SIGINT, &atender, nullptr);
+    }
+    const std::string pid = std::to_string(getpid()), temporal = std::string(argv[2]) + ".tmp";
+    FILE* f = std::fopen(temporal.c_str(), "w");
+    if (f == nullptr || std::fputs(pid.c_str(), f) < 0 || std::fclose(f) != 0 ||
+        std::rename(temporal.c_str(), argv[2]) != 0)
+      return 97;
+    sigsuspend(&antes);
+    return argc > 3 ? std::atoi(argv[3]) : 98;
   } else if (modo == "cwd") {
     char buf[8192];
     if (getcwd(buf, sizeof buf) == nullptr) return 94;
