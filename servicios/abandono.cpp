@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <new>
 
 #include "servicios/codigos.h"
+#include "servicios/fatal.h"
 
 namespace servicios {
 
@@ -18,6 +21,12 @@ std::atomic<pid_t> vigilado{0};
 std::atomic<bool> primer_plano{false};
 static_assert(std::atomic<int64_t>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free &&
               std::atomic<bool>::is_always_lock_free);
+
+// Four times the largest single allocation of a run after its start (the
+// 64 KiB pieces of reading and copying): room for that one, the clean-up
+// and the failure line after it.
+constexpr size_t kReserva = size_t{256} << 10;
+void* reserva = nullptr;
 
 void terminar_vigilado() {
   if (const pid_t hijo = vigilado.load(); hijo > 0) ::kill(hijo, SIGKILL);
@@ -31,6 +40,13 @@ void al_recibir(int senal) {
   errno = guardado;
 }
 
+void sin_memoria() {
+  if (reserva == nullptr) fatal();
+  std::free(reserva);
+  reserva = nullptr;
+  abandonar(kSinMemoria);
+}
+
 }  // namespace
 
 int64_t codigo_abandono() { return codigo.load(); }
@@ -41,6 +57,9 @@ void abandonar(int64_t c) {
 }
 
 void vigilar_abandono() {
+  if (reserva == nullptr) reserva = std::malloc(kReserva);
+  if (reserva == nullptr) fatal();
+  std::set_new_handler(sin_memoria);
   for (int senal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction actual {};
     if (::sigaction(senal, nullptr, &actual) != 0 || actual.sa_handler == SIG_IGN) continue;

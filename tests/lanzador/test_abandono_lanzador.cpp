@@ -247,3 +247,40 @@ TEST_F(AbandonoLanzador, SenalesEnMomentosAlAzar) {
   EXPECT_GT(interrumpidas, 0);
   EXPECT_EQ(con_restos, 0);
 }
+
+// Under a growing limit of address space, which the tools the launcher
+// starts have too, a run first cannot start, then runs out of memory at
+// some step, then succeeds. Running out of memory in the launcher ends the
+// run as a failing step does: the clean-up first, then status 1 and, once
+// the launcher has made its reserve, the failure line with code -12. A
+// tool that runs out of memory is a stage that fails; what it writes to
+// standard error comes before the line.
+TEST_F(AbandonoLanzador, SinMemoriaTerminaComoUnaCorridaFallida) {
+  const Lista argumentos = ejecutar_hijo({"salir", "0"});
+  const std::regex linea_fallida("(?:[^]*\n)?" + kPrefijo +
+                                 "\\w+ codigo=(-?\\d+) control=-?\\d+ limpieza=0\n");
+  int con_linea = 0;
+  bool completa = false;
+  for (int kib = 4096; kib <= 65536 && !completa; kib += 16) {
+    SCOPED_TRACE(std::to_string(kib) + " KiB");
+    OpcionesProceso limitado = opciones();
+    limitado.limite_memoria = uint64_t{1024} * kib;
+    ProcesoEnCurso p(linea(argumentos), limitado);
+    const ResultadoProceso r = p.esperar();
+    ASSERT_EQ(r.senal, 0) << r.error;
+    std::smatch m;
+    if (r.estado == 0) {
+      completa = true;
+    } else if (r.estado == 1 && std::regex_match(r.error, m, linea_fallida)) {
+      con_linea += m[1] == "-12";
+    } else {
+      // Not started, or out of memory before its reserve was made.
+      EXPECT_TRUE(r.estado == 127 || (r.estado == 1 && r.error.empty())) << r.error;
+    }
+    EXPECT_EQ(trabajo_.nombres(), Lista{});
+    EXPECT_EQ(publicacion_.nombres(), Lista{});
+    EXPECT_TRUE(grupo_vacio(p.pid()));
+  }
+  EXPECT_TRUE(completa);
+  EXPECT_GT(con_linea, 0);
+}

@@ -87,9 +87,9 @@ TEST(AbandonoDeathTest, RehusaLoQueAvanzaYHaceLoQueLimpia) {
       testing::ExitedWithCode(0), "^$");
 }
 
-// A SIGINT while a program is in the foreground is that program's; once the
-// run is abandoned, further signals change nothing and end nothing.
-TEST(AbandonoDeathTest, LasSenalesNoTerminan) {
+// The first cause stays; a SIGINT while a program is in the foreground is
+// that program's; further signals change nothing and end nothing.
+TEST(AbandonoDeathTest, LaPrimeraCausaQuedaYLasSenalesNoTerminan) {
   EXPECT_EXIT(
       {
         Informe informe;
@@ -101,8 +101,9 @@ TEST(AbandonoDeathTest, LasSenalesNoTerminan) {
         }
         ::raise(SIGINT);
         informe.exigir(codigo_abandono() == kInterrumpido, "SIGINT");
+        abandonar(kSinMemoria);
         for (int senal : {SIGTERM, SIGHUP, SIGINT}) ::raise(senal);
-        informe.exigir(codigo_abandono() == kInterrumpido, "otras senales");
+        informe.exigir(codigo_abandono() == kInterrumpido, "primera causa");
         informe.terminar();
       },
       testing::ExitedWithCode(0), "^$");
