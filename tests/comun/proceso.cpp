@@ -209,6 +209,16 @@ bool esperar_abierto(int pid, const std::string& ruta) {
 
 bool proceso_vivo(int pid) { return !estado_de(pid).empty(); }
 
+int pid_escrito(const std::string& archivo, int mientras) {
+  for (;;) {
+    std::ifstream f(archivo);
+    int pid = 0;
+    if (f >> pid) return pid;
+    if (!proceso_vivo(mientras)) return -1;
+    ::usleep(100);
+  }
+}
+
 bool grupo_vacio(int grupo) { return ::kill(-grupo, 0) != 0 && errno == ESRCH; }
 
 DirectorioTemporal::DirectorioTemporal() {

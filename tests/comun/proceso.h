@@ -105,6 +105,10 @@ bool esperar_abierto(int pid, const std::string& ruta);
 // True while the process runs: it exists and is not waiting to be reaped.
 bool proceso_vivo(int pid);
 
+// The process id written into the file, once it is there; -1 when the
+// process `mientras` ends before.
+int pid_escrito(const std::string& archivo, int mientras);
+
 // True when no process of the process group is left.
 bool grupo_vacio(int grupo);
 

@@ -1,7 +1,6 @@
 #include "tests/herramientas/control_herramientas.h"
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -21,11 +20,14 @@ std::string fuente_que_saluda() {
       POP
       PUSH_NULO
       RET
-  )").bytes();
+  )")
+      .bytes();
 }
 
-ControlHerramientas::ControlHerramientas(std::string directorio) : directorio_(std::move(directorio)) {
-  if (::setenv("ZV_PRUEBA_CONTROL", directorio_.c_str(), 1) != 0) throw std::runtime_error("setenv");
+ControlHerramientas::ControlHerramientas(std::string directorio)
+    : directorio_(std::move(directorio)) {
+  if (::setenv("ZV_PRUEBA_CONTROL", directorio_.c_str(), 1) != 0)
+    throw std::runtime_error("setenv");
 }
 
 ControlHerramientas::~ControlHerramientas() { ::unsetenv("ZV_PRUEBA_CONTROL"); }
@@ -37,14 +39,7 @@ void ControlHerramientas::ordenar(const std::string& herramienta, const std::str
 }
 
 int ControlHerramientas::bloqueado(const std::string& herramienta, int lanzador) const {
-  const std::string ruta = directorio_ + "/" + herramienta + ".pid";
-  for (;;) {
-    std::ifstream f(ruta);
-    int pid = 0;
-    if (f >> pid) return pid;
-    if (!zovezodid::prueba::proceso_vivo(lanzador)) return -1;
-    ::usleep(100);
-  }
+  return zovezodid::prueba::pid_escrito(directorio_ + "/" + herramienta + ".pid", lanzador);
 }
 
 std::vector<std::string> ControlHerramientas::traza() const {

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <regex>
 #include <string>
@@ -27,6 +26,7 @@ using zovezodid::prueba::esperar_captura;
 using zovezodid::prueba::existe;
 using zovezodid::prueba::grupo_vacio;
 using zovezodid::prueba::OpcionesProceso;
+using zovezodid::prueba::pid_escrito;
 using zovezodid::prueba::proceso_vivo;
 using zovezodid::prueba::ProcesoEnCurso;
 using zovezodid::prueba::ResultadoProceso;
@@ -69,24 +69,13 @@ class AbandonoLanzador : public CorridaPrueba {
     return o;
   }
 
-  // The built program is the test child, run with these arguments.
+  // The arguments of an `ejecutar` run whose built program is the test
+  // child, which gets these arguments.
   Lista ejecutar_hijo(const Lista& argumentos) {
     control_.ordenar("zovezodid.elf", "copiar " HIJO_PRUEBA);
     Lista a = {"ejecutar", fuente_};
     a.insert(a.end(), argumentos.begin(), argumentos.end());
     return a;
-  }
-
-  // The process id the test child wrote into the file, once it waits for
-  // its signal; -1 when the launcher ended first.
-  static int esperar_pid(const std::string& archivo, int lanzador) {
-    for (;;) {
-      std::ifstream f(archivo);
-      int pid = 0;
-      if (f >> pid) return pid;
-      if (!proceso_vivo(lanzador)) return -1;
-      ::usleep(100);
-    }
   }
 
   std::string fuente_;
@@ -158,7 +147,7 @@ TEST_F(AbandonoLanzador, SenalesMientrasCorreElPrograma) {
     SCOPED_TRACE(c.programa[0] + " " + c.envio.nombre);
     std::filesystem::remove(pid);
     ProcesoEnCurso p(linea(ejecutar_hijo(c.programa)), opciones());
-    const int programa = esperar_pid(pid, p.pid());
+    const int programa = pid_escrito(pid, p.pid());
     ASSERT_GT(programa, 0);
     enviar(c.envio, p.pid());
     // The launcher alone had it: the program's SIGINT is sent after.
@@ -182,7 +171,7 @@ TEST_F(AbandonoLanzador, UnaSenalIgnoradaAlEmpezarSigueIgnorada) {
   OpcionesProceso sin_colgar = opciones();
   sin_colgar.senales_ignoradas = {SIGHUP};
   ProcesoEnCurso p(linea(ejecutar_hijo({"atiende", pid, "4"})), sin_colgar);
-  const int programa = esperar_pid(pid, p.pid());
+  const int programa = pid_escrito(pid, p.pid());
   ASSERT_GT(programa, 0);
   ::kill(-p.pid(), SIGHUP);
   ::kill(programa, SIGINT);
