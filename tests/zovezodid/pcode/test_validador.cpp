@@ -243,6 +243,29 @@ TEST(ValidarInstruccionBase, TodosLosOpcodesSinOperandos) {
   }
 }
 
+// The loader's shortcut admits only what the validator accepts; tried on
+// every opcode byte with the operand values at the edges of every range.
+TEST(RangosFuncion, SoloAdmiteLoQueElValidadorAcepta) {
+  const ModuloPcode m = modulo(10);
+  const RangosFuncion rangos(m, kFuncion);
+  const uint32_t valores_a[] = {0, 1, 2, 3, 4, 9, 10, 19, 20, MAXIMO_ARREGLO, MAXIMO_ARREGLO + 1, kMax};
+  int admitidas = 0;
+  for (int opcode = 0; opcode < 256; ++opcode) {
+    for (uint32_t a : valores_a) {
+      for (uint32_t b : {0u, 1u, 2u}) {
+        const InstruccionPcode ins{opcode, a, b, 0};
+        if (!rangos.admite(ins)) continue;
+        ++admitidas;
+        SCOPED_TRACE("opcode " + std::to_string(opcode) + " a " + std::to_string(a) + " b " + std::to_string(b));
+        EXPECT_NE(opcode, CALL_NATIVE);
+        EXPECT_ACEPTA(validar_instruccion(m, kFuncion, ins, aridad_nativas));
+      }
+    }
+  }
+  // Every opcode without an operand, and a few values of each range.
+  EXPECT_GT(admitidas, 40);
+}
+
 TEST(PrefijoAridades, EsUnPrefijoDeAridadNativas) {
   EXPECT_EQ(prefijo_aridades(0).size(), 0u);
   EXPECT_EQ(prefijo_aridades(25).size(), 25u);
