@@ -20,7 +20,7 @@ enum class Sucesores : uint8_t { siguiente, destino, destino_y_siguiente, ningun
 // function, a function to call, a native, or an element count.
 enum class OperandoA : uint8_t { reservado, constante, local, global, destino, funcion, nativa, elementos };
 
-inline constexpr int NUM_OPERANDOS_A = 8;
+inline constexpr int NUM_OPERANDOS_A = static_cast<int>(OperandoA::elementos) + 1;
 
 struct FilaOpcode {
   int codigo;
@@ -35,7 +35,7 @@ struct FilaOpcode {
 };
 
 // The opcode table, the same at every p-code level.
-//   code name           a          b  stack    need change successors
+//   code name           a names    b  stack    need change successors
 #define ZV_TABLA_OPCODES(X)                                                  \
   X(0, PUSH_NULO,        reservado, 0, fija,    0, 1,  siguiente)           \
   X(1, PUSH_FALSO,       reservado, 0, fija,    0, 1,  siguiente)           \
