@@ -71,8 +71,7 @@ inline const unsigned char* registros(const ModuloPcode& modulo, uint64_t desde,
 
 // The record at byte 13*ip of modulo.instrucciones. ip must be below
 // num_instrucciones (a broken contract otherwise, as for leer_u32_en).
-// Inline: the loader, the validators and the drivers decode every
-// instruction several times.
+// Inline: the drivers decode every instruction, some of them several times.
 inline InstruccionPcode decodificar_instruccion(const ModuloPcode& modulo, uint64_t ip) {
   const uint64_t base = BYTES_INSTRUCCION * ip;
   if (ip >= modulo.num_instrucciones || base + BYTES_INSTRUCCION > modulo.instrucciones.size()) fatal();
