@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comun/utf8.h"
 #include "zovezodid/escribir_salida.h"
 #include "zovezodid/fallo.h"
 #include "zovezodid/generador/generar_windows_v110.h"
@@ -26,46 +27,12 @@ namespace zovezodid {
 
 namespace {
 
+using comun::utf8_valido;
+
 constexpr std::string_view USO = "uso: zovezodid entrada.zpc salida.exe [--arena-128]";
 constexpr std::string_view OPCION_ARENA = "--arena-128";
 constexpr size_t MAXIMO_ARGUMENTOS = 32767;
 constexpr size_t MAXIMO_RUTA = 4095;
-
-// Well-formed UTF-8 of scalar values only: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool utf8_valido(std::string_view texto) {
-  size_t i = 0;
-  while (i < texto.size()) {
-    const auto c = static_cast<unsigned char>(texto[i]);
-    size_t largo;
-    uint32_t punto;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      largo = 2;
-      punto = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      largo = 3;
-      punto = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      largo = 4;
-      punto = c & 0x07;
-    } else {
-      return false;
-    }
-    if (texto.size() - i < largo) return false;
-    for (size_t k = 1; k < largo; ++k) {
-      const auto s = static_cast<unsigned char>(texto[i + k]);
-      if ((s & 0xC0) != 0x80) return false;
-      punto = (punto << 6) | (s & 0x3F);
-    }
-    if ((largo == 3 && punto < 0x800) || (largo == 4 && punto < 0x10000)) return false;
-    if ((punto >= 0xD800 && punto <= 0xDFFF) || punto > 0x10FFFF) return false;
-    i += largo;
-  }
-  return true;
-}
 
 // A path the system may be given: 1 to 4095 bytes, no 0 byte, valid UTF-8.
 void exigir_ruta(std::string_view ruta) {
