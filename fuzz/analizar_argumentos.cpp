@@ -22,7 +22,7 @@ using Textos = std::vector<std::string>;
 
 // The action of a plan as the grammar's rules name it; the one place that
 // reads the field.
-std::string_view accion_de(const lanzador::PlanCli& plan) { return plan.accion; }
+std::string_view accion_de(const lanzador::PlanCli& plan) { return lanzador::nombre_accion(plan.accion); }
 
 bool acaba_en(std::string_view texto, std::string_view final) {
   return texto.size() >= final.size() && texto.substr(texto.size() - final.size()) == final;

@@ -1,5 +1,7 @@
 // libFuzzer target for cargar_modulo_v110: every input must be accepted as a
-// sound module or rejected with one of the loader's messages.
+// sound module or rejected with one of the loader's messages, and with the
+// outcome of the loader's steps taken one by one (the reader, the rules of
+// each instruction, the stack pass of each function).
 //
 // The loader reports a rejection through wsys_fail and a broken contract
 // through fatal, and in the program both end the process. Here the two are
@@ -17,6 +19,11 @@
 #include "fuzz/comun.h"
 #include "zovezodid/fallo.h"
 #include "zovezodid/pcode/cargador.h"
+#include "zovezodid/pcode/fallar_pcode.h"
+#include "zovezodid/pcode/leer_modulo.h"
+#include "zovezodid/pcode/niveles.h"
+#include "zovezodid/pcode/pila.h"
+#include "zovezodid/pcode/validador.h"
 #include "zovezodid/tabla_nativas.h"
 
 namespace {
@@ -106,16 +113,48 @@ void comprobar(const zovezodid::ModuloPcode& m) {
   }
 }
 
+// The steps of cargar_modulo_v110 one by one: every instruction through
+// validar_instruccion_v110, every function through validar_pila.
+void cargar_paso_a_paso(std::string_view bytes) {
+  using namespace zovezodid;
+  const ModuloPcode m = leer_modulo_v110(bytes);
+  const TablaAridades aridades = prefijo_aridades(tabla_niveles[10].longitud_tabla);
+  if (m.funciones[0].parametros != 0) fallar_pcode("principal con parametros");
+  uint32_t fin_previo = 0;
+  const size_t n = m.funciones.size();
+  for (size_t i = 0; i < n; ++i) {
+    const FuncionPcode& f = m.funciones[(i + 1) % n];
+    if (f.inicio != fin_previo || f.fin <= f.inicio || f.fin > m.num_instrucciones ||
+        f.parametros > f.locales || f.locales > MAXIMO_LOCALES)
+      fallar_pcode("region de funcion invalida");
+    fin_previo = f.fin;
+    for (uint32_t ip = f.inicio; ip < f.fin; ++ip)
+      validar_instruccion_v110(m, f, decodificar_instruccion(m, ip), aridades);
+    validar_pila(m, f);
+  }
+  if (fin_previo != m.num_instrucciones) fallar_pcode("codigo sin funcion");
+}
+
+// The message of a rejection, empty for acceptance.
+template <typename F>
+std::string desenlace(F&& cargar) {
+  try {
+    cargar();
+  } catch (const Rechazo& r) {
+    if (!mensaje_conocido(r.mensaje)) hallazgo("mensaje desconocido", r.mensaje);
+    return r.mensaje;
+  } catch (const Fatal&) {
+    hallazgo("fatal");
+  }
+  return "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t largo) {
   const std::string_view bytes(reinterpret_cast<const char*>(datos), largo);
-  try {
-    comprobar(zovezodid::cargar_modulo_v110(bytes));
-  } catch (const Rechazo& r) {
-    if (!mensaje_conocido(r.mensaje)) hallazgo("mensaje desconocido", r.mensaje);
-  } catch (const Fatal&) {
-    hallazgo("fatal");
-  }
+  const std::string cargador = desenlace([&] { comprobar(zovezodid::cargar_modulo_v110(bytes)); });
+  const std::string pasos = desenlace([&] { cargar_paso_a_paso(bytes); });
+  if (cargador != pasos) hallazgo("desenlace distinto paso a paso", "[" + cargador + "] [" + pasos + "]");
   return 0;
 }

@@ -34,6 +34,8 @@ std::vector<std::string> modulos() {
       "principal 0\n CALL g 0\n PUSH_NULO\n PUSH_NULO\n SET_INDEX\n PUSH_NULO\n INDEX\n RET\n",
       "version 5\ncadena \"\"\ncadena \"a\\0b\"\nprincipal 2\n PUSH_CONST 1\n PUSH_CONST 0\n"
       " CALL_NATIVE 29 2\n CALL_NATIVE 30 1\n RET\n",
+      "principal 1\n JMP @c\n@b:\n LOAD_LOCAL 0\n POP\n@c:\n PUSH_VERDADERO\n JMP_VERDADERO @b\n"
+      " PUSH_NULO\n RET\n",
   };
   std::vector<std::string> r;
   for (const std::string& t : textos) r.push_back(modulo_de_texto(t));

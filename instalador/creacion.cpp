@@ -1,9 +1,7 @@
 #include "instalador/creacion.h"
 
-#include "servicios/catalogo.h"
 #include "servicios/codigos.h"
 #include "servicios/copia.h"
-#include "servicios/sha256.h"
 #include "servicios/sistema_operativo.h"
 
 namespace instalador {
@@ -19,12 +17,9 @@ int64_t crear_directorio_registrado(std::string_view ruta, std::vector<std::stri
 int64_t copiar_y_verificar(std::string_view origen, std::string_view destino,
                            std::string_view huella, int64_t modo,
                            std::vector<std::string>& copiados, bool windows) {
-  servicios::ResultadoCopia c = servicios::copiar_archivo(origen, destino, !windows);
+  const servicios::ResultadoCopia c = servicios::copiar_verificado(origen, destino, huella, !windows);
   if (c.creado) copiados.emplace_back(destino);
   if (c.codigo != 0) return c.codigo;
-  servicios::Resultado<std::string> h = servicios::sha256_archivo(destino);
-  if (!h.ok()) return h.codigo;
-  if (!servicios::coincide_digesto(h.valor, huella)) return servicios::kDigestDistinto;
   return windows ? 0 : servicios::sistema_activo().w110n_permisos_ruta(destino, modo);
 }
 

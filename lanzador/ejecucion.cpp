@@ -1,13 +1,11 @@
 #include "lanzador/ejecucion.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "lanzador/textos.h"
 #include "servicios/codigos.h"
 #include "servicios/plataforma.h"
 #include "servicios/rutas.h"
-#include "servicios/utf8.h"
 
 namespace lanzador {
 
@@ -33,19 +31,14 @@ PlanCli preparar_plan(const std::vector<std::string>& argumentos, servicios::Val
                       servicios::ValorTexto maquina, servicios::ValorTexto raiz) {
   const std::string plataforma = servicios::plataforma_de(sistema, maquina);
   if (plataforma.empty()) return fallo("plataforma no soportada");
-  // A text is valid UTF-8; the arguments of wsys_args always are.
-  if (!std::ranges::all_of(argumentos,
-                           [](const std::string& a) { return servicios::utf8_valido(a); }))
-    return fallo("argumentos invalidos");
-
   const bool windows = servicios::es_windows(plataforma);
   PlanCli plan = analizar_argumentos(argumentos, servicios::extension_de(plataforma));
   plan.mensaje = plan.error;
-  if (plan.accion == "ayuda") {
+  if (plan.accion == Accion::ayuda) {
     plan.mensaje = texto_ayuda_plan();
-  } else if (plan.accion == "version") {
+  } else if (plan.accion == Accion::version) {
     plan.mensaje = texto_version();
-  } else if (plan.accion == "repl") {
+  } else if (plan.accion == Accion::repl) {
     const std::string r = servicios::validar_ruta(raiz, windows, false);
     if (r.empty()) return fallo("raiz no admitida");
     plan.fuente = r + std::string(kFuenteRepl);
@@ -62,14 +55,15 @@ EjecucionCli ejecutar_plan(servicios::ValorTexto base, servicios::ValorTexto tra
                                                servicios::texto_de(hechos.maquina), base),
                          .control = std::nullopt,
                          .codigo = 0};
-  const std::string& accion = resultado.plan.accion;
-  if (accion == "error") {
+  const Accion accion = resultado.plan.accion;
+  if (accion == Accion::error) {
     resultado.codigo = servicios::kEntradaInvalida;
     return resultado;
   }
-  if (accion == "ayuda" || accion == "version" || accion == "repl") return resultado;
+  if (accion == Accion::ayuda || accion == Accion::version || accion == Accion::repl)
+    return resultado;
   tomar_control(resultado, servicios::ejecutar_configurado(
-                               base, trabajo, reglas, accion, resultado.plan.fuente,
+                               base, trabajo, reglas, nombre_accion(accion), resultado.plan.fuente,
                                resultado.plan.argumentos, resultado.plan.salida, descriptores));
   return resultado;
 }
@@ -79,12 +73,12 @@ EjecucionCli ejecutar_cli(servicios::ValorTexto base, servicios::ValorTexto trab
                           const std::vector<std::string>& argumentos,
                           const servicios::Descriptores& descriptores) {
   EjecucionCli resultado = ejecutar_plan(base, trabajo, reglas, argumentos, descriptores);
-  if (resultado.plan.accion != "repl") return resultado;
+  if (resultado.plan.accion != Accion::repl) return resultado;
   // The REPL is built and run as "ejecutar" runs a user's source; it never
   // has an output.
   tomar_control(resultado, servicios::ejecutar_configurado(
-                               base, trabajo, reglas, "ejecutar", resultado.plan.fuente,
-                               resultado.plan.argumentos, "", descriptores));
+                               base, trabajo, reglas, nombre_accion(Accion::ejecutar),
+                               resultado.plan.fuente, resultado.plan.argumentos, "", descriptores));
   return resultado;
 }
 

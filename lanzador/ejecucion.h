@@ -29,7 +29,8 @@ struct EjecucionCli {
 
 // The plan of the arguments on the platform of the system facts, with its
 // `mensaje`; for "repl" the source is "herramientas/repl.quir" under the
-// root. Every failure is an "error" plan.
+// root. Every failure is an "error" plan. The arguments are texts as
+// wsys_args gives them, their bytes checked there.
 PlanCli preparar_plan(const std::vector<std::string>& argumentos, servicios::ValorTexto sistema,
                       servicios::ValorTexto maquina, servicios::ValorTexto raiz);
 

@@ -10,11 +10,18 @@
 
 namespace lanzador {
 
+// What a command line asks for. The four that run the tool chain are named
+// by the keyword that asks for them, which is also the action's text for the
+// services library.
+enum class Accion { repl, ayuda, version, ejecutar, compilar, construir, verificar, error };
+
+// "repl", "ayuda", "version", "ejecutar", "compilar", "construir",
+// "verificar" or "error".
+std::string_view nombre_accion(Accion accion);
+
 // What the command line asks for, field by field in key order.
 struct PlanCli {
-  // "repl", "ayuda", "version", "ejecutar", "compilar", "construir",
-  // "verificar" or "error".
-  std::string accion;
+  Accion accion = Accion::error;
   // The source as written; "" for "repl", "ayuda", "version" and "error"
   // until preparar_plan fills in the REPL source.
   std::string fuente;
@@ -34,7 +41,7 @@ struct PlanCli {
 // True when the last bytes of `texto` are `sufijo`, byte for byte.
 bool termina_con(std::string_view texto, std::string_view sufijo);
 
-PlanCli crear_plan(std::string accion, std::string fuente, std::string salida,
+PlanCli crear_plan(Accion accion, std::string fuente, std::string salida,
                    std::vector<std::string> argumentos, std::string error);
 
 // An "error" plan carrying the message.

@@ -1,6 +1,5 @@
 #include "lanzador/principal.h"
 
-
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,9 +64,10 @@ void principal_lanzador(int argc, const char* const* argv) {
   const bool windows = servicios::es_windows(plataforma);
 
   const PlanCli plan = analizar_argumentos(argumentos, servicios::extension_de(plataforma));
-  if (plan.accion == "error") fallar_cli("argumentos", servicios::kEntradaInvalida, plan.error);
-  if (plan.accion == "ayuda") return imprimir(texto_ayuda());
-  if (plan.accion == "version") return imprimir(texto_version());
+  if (plan.accion == Accion::error)
+    fallar_cli("argumentos", servicios::kEntradaInvalida, plan.error);
+  if (plan.accion == Accion::ayuda) return imprimir(texto_ayuda());
+  if (plan.accion == Accion::version) return imprimir(texto_version());
 
   // All four are read before any of them is looked at.
   auto& so = servicios::sistema_activo();

@@ -28,6 +28,10 @@ inline constexpr int64_t kYaExisteWindows = -183;
 inline constexpr int64_t kArchivoExisteWindows = -80;
 // A missing path: the same number on Linux and on Windows.
 inline constexpr int64_t kNoExiste = -2;
+// A run abandoned (abandono.h) by a signal, as an interrupted call (EINTR),
+// or because memory ran out (ENOMEM).
+inline constexpr int64_t kInterrumpido = -4;
+inline constexpr int64_t kSinMemoria = -12;
 
 // Fixed codes of the operating-system layer.
 inline constexpr int64_t kTablaLlena = -4;               // no free descriptor or child entry

@@ -1,5 +1,6 @@
 #include "servicios/copia.h"
 
+#include "servicios/catalogo.h"
 #include "servicios/codigos.h"
 #include "servicios/sistema_operativo.h"
 
@@ -60,6 +61,16 @@ ResultadoCopia copiar_archivo(std::string_view origen, std::string_view destino,
   if (err == 0) err = cierre_fuente;
   r.codigo = err;
   return r;
+}
+
+ResultadoCopia copiar_verificado(std::string_view origen, std::string_view destino, std::string_view digesto,
+                                 bool privado) {
+  ResultadoCopia copia = copiar_archivo(origen, destino, privado);
+  if (copia.codigo != 0) return copia;
+  const Resultado<std::string> calculado = sha256_archivo(destino);
+  if (!calculado.ok()) copia.codigo = calculado.codigo;
+  else if (!coincide_digesto(calculado.valor, digesto)) copia.codigo = kDigestDistinto;
+  return copia;
 }
 
 }  // namespace servicios

@@ -32,4 +32,9 @@ struct ResultadoCopia {
 // The destination is never removed here. Paths must keep the layer's contract.
 ResultadoCopia copiar_archivo(std::string_view origen, std::string_view destino, bool privado);
 
+// copiar_archivo, then the SHA-256 of the copy against `digesto`
+// (coincide_digesto): 0, the first failure's code, or kDigestDistinto.
+ResultadoCopia copiar_verificado(std::string_view origen, std::string_view destino, std::string_view digesto,
+                                 bool privado);
+
 }  // namespace servicios

@@ -1,5 +1,6 @@
 #include "servicios/flujo.h"
 
+#include "servicios/abandono.h"
 #include "servicios/catalogo.h"
 #include "servicios/claves_ruta.h"
 #include "servicios/codigos.h"
@@ -111,6 +112,10 @@ ControlFlujo ejecutar_flujo(ValorTexto raiz, ValorTexto trabajo, ValorTexto publ
     control.limpieza = r.limpieza;
     if (r.publicado) control.salida = destino;
   }
+  // A step that met the refusals of an abandoned run may have made something
+  // else of them (a log it could not read, the status of a child the run
+  // ended): the run says why it stopped.
+  if (control.codigo != 0 && codigo_abandono() != 0) control.codigo = codigo_abandono();
   return cerrar_flujo(control, reserva, copia, &etapa, extension);
 }
 

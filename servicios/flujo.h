@@ -44,7 +44,9 @@ ControlFlujo& cerrar_flujo(ControlFlujo& control, Reserva& reserva, const CopiaH
 // One whole run of the action ("compilar", "construir", "verificar",
 // "ejecutar") on the source: the tools of the installation root staged into
 // a reservation of the work base, the pipeline, the publication of
-// "compilar" and "construir" at the output, and the final clean-up.
+// "compilar" and "construir" at the output, and the final clean-up. A run
+// that fails while it is being abandoned (abandono.h) has the abandonment's
+// code as its `codigo`.
 ControlFlujo ejecutar_flujo(ValorTexto raiz, ValorTexto trabajo, ValorTexto publicacion,
                             std::string_view accion, ValorTexto fuente,
                             const std::vector<std::string>& argumentos, ValorTexto salida,

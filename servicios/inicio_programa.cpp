@@ -1,14 +1,13 @@
 #include "servicios/inicio_programa.h"
 
 #include <csignal>
-#include <new>
 
-#include "servicios/fatal.h"
+#include "servicios/abandono.h"
 
 namespace servicios {
 
 void iniciar_programa() {
-  std::set_new_handler(fatal);
+  vigilar_abandono();
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 }

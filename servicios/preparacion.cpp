@@ -4,7 +4,6 @@
 #include "servicios/copia.h"
 #include "servicios/plataforma.h"
 #include "servicios/rutas.h"
-#include "servicios/sha256.h"
 #include "servicios/sistema_operativo.h"
 
 namespace servicios {
@@ -16,12 +15,10 @@ namespace {
 int64_t copiar_y_comprobar(const std::string& origen, const std::string& destino,
                            const EntradaCatalogo& entrada, bool privado,
                            std::vector<std::string>& creados) {
-  ResultadoCopia copia = copiar_archivo(origen + entrada.nombre, destino + entrada.nombre, privado);
+  const ResultadoCopia copia =
+      copiar_verificado(origen + entrada.nombre, destino + entrada.nombre, entrada.digesto, privado);
   if (copia.creado) creados.push_back(entrada.nombre);
-  if (copia.codigo != 0) return copia.codigo;
-  Resultado<std::string> digesto = sha256_archivo(destino + entrada.nombre);
-  if (!digesto.ok()) return digesto.codigo;
-  return coincide_digesto(digesto.valor, entrada.digesto) ? 0 : kDigestDistinto;
+  return copia.codigo;
 }
 
 }  // namespace

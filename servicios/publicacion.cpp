@@ -23,12 +23,9 @@ int64_t copia_verificada(const std::string& origen, const std::string& r, std::s
                          std::string_view huella, int64_t modo, bool windows,
                          std::vector<std::string>& nombres) {
   const std::string destino = r + std::string(nombre);
-  ResultadoCopia copia = copiar_archivo(origen, destino, !windows);
+  const ResultadoCopia copia = copiar_verificado(origen, destino, huella, !windows);
   if (copia.creado) nombres.emplace_back(nombre);
   if (copia.codigo != 0) return copia.codigo;
-  auto digesto = sha256_archivo(destino);
-  if (!digesto.ok()) return digesto.codigo;
-  if (!coincide_digesto(digesto.valor, huella)) return kDigestDistinto;
   if (modo != 0 && !windows) return sistema_activo().w110n_permisos_ruta(destino, modo);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "servicios/abandono.h"
 #include "servicios/codigos.h"
 #include "servicios/fatal.h"
 #include "servicios/linea_de_ordenes.h"
@@ -352,17 +353,22 @@ int64_t SistemaLinux::hacer_w17b_iniciar17(std::string_view programa,
       r = ::posix_spawn_file_actions_adddup2(&acciones, copias[pos], pos);
     if (r == 0) r = ::posix_spawn_file_actions_addclosefrom_np(&acciones, 3);
     // The child starts with the signals this process ignores for its own
-    // writes back in their default disposition, as a shell would start it.
+    // writes back in their default disposition and nothing blocked, as a
+    // shell would start it; the signals this process catches are back in
+    // theirs by the exec itself.
     posix_spawnattr_t atributos;
     const bool con_atributos = r == 0 && (r = ::posix_spawnattr_init(&atributos)) == 0;
     if (r == 0) {
-      sigset_t por_defecto;
+      sigset_t por_defecto, ninguna;
       sigemptyset(&por_defecto);
       sigaddset(&por_defecto, SIGPIPE);
       sigaddset(&por_defecto, SIGXFSZ);
+      sigemptyset(&ninguna);
       r = ::posix_spawnattr_setsigdefault(&atributos, &por_defecto);
+      if (r == 0) r = ::posix_spawnattr_setsigmask(&atributos, &ninguna);
     }
-    if (r == 0) r = ::posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGDEF);
+    if (r == 0)
+      r = ::posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     if (r == 0) r = ::posix_spawn(&pid, ruta.c_str(), &acciones, &atributos, argv.data(), environ);
     if (con_atributos) ::posix_spawnattr_destroy(&atributos);
     ::posix_spawn_file_actions_destroy(&acciones);
@@ -379,10 +385,22 @@ int64_t SistemaLinux::hacer_w17b_esperar17(int64_t pid) {
   size_t entrada = 0;
   while (entrada < hijos_.size() && static_cast<int64_t>(hijos_[entrada]) != pid) ++entrada;
   if (entrada == hijos_.size()) return kDescriptorInvalido;
+  const pid_t hijo = hijos_[entrada];
+  {
+    // Seen to end without being reaped, so that its id stays its own while
+    // it is watched.
+    HijoVigilado vigilado(hijo);
+    siginfo_t info;
+    int r;
+    do {
+      r = ::waitid(P_PID, static_cast<id_t>(hijo), &info, WEXITED | WNOWAIT);
+    } while (r < 0 && errno == EINTR);
+    if (r < 0) return menos_errno();
+  }
   int estado;
   pid_t r;
   do {
-    r = ::waitpid(hijos_[entrada], &estado, 0);
+    r = ::waitpid(hijo, &estado, 0);
   } while (r < 0 && errno == EINTR);
   if (r < 0) return menos_errno();
   hijos_[entrada] = 0;

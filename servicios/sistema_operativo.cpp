@@ -1,5 +1,6 @@
 #include "servicios/sistema_operativo.h"
 
+#include "servicios/abandono.h"
 #include "servicios/fatal.h"
 #include "servicios/sistema_linux.h"
 #include "servicios/utf8.h"
@@ -42,7 +43,9 @@ int64_t SistemaOperativo::w16a_monotonico() { return hacer_w16a_monotonico(); }
 int64_t SistemaOperativo::w17a_pid() { return hacer_w17a_pid(); }
 
 int64_t SistemaOperativo::w13_fs_22(std::string_view ruta) {
-  return hacer_w13_fs_22(ruta_de_contrato(ruta));
+  ruta_de_contrato(ruta);
+  if (int64_t a = codigo_abandono(); a != 0) return a;
+  return hacer_w13_fs_22(ruta);
 }
 
 int64_t SistemaOperativo::w13_fs_23(std::string_view ruta) {
@@ -63,12 +66,16 @@ Resultado<std::vector<std::string>> SistemaOperativo::w14c_listar(std::string_vi
 
 int64_t SistemaOperativo::w110n_permisos_ruta(std::string_view ruta, int64_t modo) {
   if (modo < 0 || modo > 0xFFF) fatal();
-  return hacer_w110n_permisos_ruta(ruta_de_contrato(ruta), modo);
+  ruta_de_contrato(ruta);
+  if (int64_t a = codigo_abandono(); a != 0) return a;
+  return hacer_w110n_permisos_ruta(ruta, modo);
 }
 
 int64_t SistemaOperativo::w15b_abrir(std::string_view ruta, int64_t modo) {
   if (modo < 0 || modo > 4) fatal();
-  return hacer_w15b_abrir(ruta_de_contrato(ruta), modo);
+  ruta_de_contrato(ruta);
+  if (int64_t a = codigo_abandono(); a != 0) return a;
+  return hacer_w15b_abrir(ruta, modo);
 }
 
 int64_t SistemaOperativo::w15b_cerrar(int64_t descriptor) {
@@ -78,6 +85,7 @@ int64_t SistemaOperativo::w15b_cerrar(int64_t descriptor) {
 
 Resultado<std::string> SistemaOperativo::w15c_leer(int64_t descriptor, int64_t maximo) {
   if (maximo < 0 || maximo > kMaxLectura) fatal();
+  if (int64_t a = codigo_abandono(); a != 0) return {.codigo = a};
   return hacer_w15c_leer(descriptor, maximo);
 }
 
@@ -86,6 +94,7 @@ int64_t SistemaOperativo::w15c_escribir(int64_t descriptor, std::string_view dat
 }
 
 int64_t SistemaOperativo::w15d_sincronizar(int64_t descriptor) {
+  if (int64_t a = codigo_abandono(); a != 0) return a;
   return hacer_w15d_sincronizar(descriptor);
 }
 
@@ -102,6 +111,7 @@ int64_t SistemaOperativo::w17b_iniciar17(std::string_view programa,
     total += static_cast<int64_t>(a.size()) + 1;
   }
   if (total > kMaxTotalHijo) fatal();
+  if (int64_t a = codigo_abandono(); a != 0) return a;
   return hacer_w17b_iniciar17(programa, argumentos, descriptores);
 }
 

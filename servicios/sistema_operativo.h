@@ -7,6 +7,12 @@
 // caller breaks its contract: a path must be 1 to 4,095 bytes of valid UTF-8
 // without a 0 byte, and numbers must lie in the ranges given below.
 //
+// While the run is being abandoned (abandono.h), the operations that would
+// take it further (w13_fs_22, w110n_permisos_ruta, w15b_abrir, w15c_leer,
+// w15d_sincronizar, w17b_iniciar17) answer the abandonment's code and do
+// nothing; the others, which a clean-up and the failure line need, work as
+// ever.
+//
 // The public operations check the contract and hand over to the protected
 // hacer_* members, which an implementation overrides: SistemaLinux does the
 // real work, SistemaConFallos makes chosen calls fail.
@@ -119,19 +125,23 @@ class SistemaOperativo {
 
   // Starts the program at that path (no search path, no shell) with each text
   // as exactly one argument and the three handles as its standard input,
-  // output and error, its only open descriptors. At most 64 arguments; every
-  // text at most 4,095 bytes of valid UTF-8 without a 0 byte, the program
-  // path not empty; (length + 1) summed over all at most 68,608; each handle
-  // -1 or 0 to 2,147,483,647. Answers the process id, -206 when the command
-  // line the texts make would pass 32,767 UTF-16 units, -4 when 256 children
-  // are held, -6 for a handle that is not open, or a code.
+  // output and error, its only open descriptors. No signal is blocked in the
+  // child, and every signal has its default disposition there except those,
+  // other than SIGPIPE and SIGXFSZ, that this program was started with
+  // ignored. At most 64 arguments; every text at most 4,095 bytes of valid
+  // UTF-8 without a 0 byte, the program path not empty; (length + 1) summed
+  // over all at most 68,608; each handle -1 or 0 to 2,147,483,647. Answers
+  // the process id, -206 when the command line the texts make would pass
+  // 32,767 UTF-16 units, -4 when 256 children are held, -6 for a handle that
+  // is not open, or a code.
   int64_t w17b_iniciar17(std::string_view programa, const std::vector<std::string>& argumentos,
                          const Descriptores& descriptores);
 
   // Waits without a time-out for a child that w17b_iniciar17 started (id 1 to
   // 4,294,967,295) and releases it: the low byte of its exit status, 128 plus
   // the signal number when a signal ended it, -6 for an id that is not held,
-  // or a code (the child is then still held).
+  // or a code (the child is then still held). The child is watched while it
+  // is waited for (HijoVigilado): a run abandoned meanwhile ends it.
   int64_t w17b_esperar17(int64_t pid);
 
  protected:

@@ -1,5 +1,6 @@
 #include "servicios/tuberia.h"
 
+#include "servicios/abandono.h"
 #include "servicios/catalogo.h"
 #include "servicios/codigos.h"
 #include "servicios/copia.h"
@@ -116,6 +117,9 @@ ResultadoEtapa ejecutar_tuberia(const Herramientas& herramientas, const CopiaHer
       return fallo_etapa("permisos", c, w);
   if (accion == "construir") return resultado_etapa("completo", kExito, x, w, std::nullopt);
 
+  // In the foreground a Ctrl-C from the terminal reaches the program too,
+  // and is its own.
+  ProgramaEnPrimerPlano primer_plano;
   ResultadoProceso q = ejecutar_proceso(x, argumentos, descriptores);
   return resultado_etapa("ejecutar", q.codigo, "", w, q);
 }

@@ -57,7 +57,8 @@ ResultadoEtapa ejecutar_etapa(std::string_view etapa, std::string_view programa,
 
 // Runs the pipeline for the action ("compilar", "verificar", "construir" or
 // "ejecutar") on the source, in the new work directory; the built program of
-// "ejecutar" gets the arguments and the handles. Deletes nothing.
+// "ejecutar" gets the arguments and the handles, and runs in the foreground
+// (ProgramaEnPrimerPlano). Deletes nothing.
 ResultadoEtapa ejecutar_tuberia(const Herramientas& herramientas, const CopiaHerramientas& copia,
                                 std::string_view accion, ValorTexto fuente,
                                 const std::vector<std::string>& argumentos,

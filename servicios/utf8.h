@@ -1,11 +1,10 @@
 #pragma once
 
-#include <string_view>
+#include "comun/utf8.h"
 
 namespace servicios {
 
-// True when the bytes are well-formed UTF-8: no overlong forms, no
-// surrogates, nothing above U+10FFFF, no cut-off sequence.
-bool utf8_valido(std::string_view texto);
+// True when the bytes are well-formed UTF-8 (comun/utf8.h).
+using comun::utf8_valido;
 
 }  // namespace servicios

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "comun/utf8.h"
 #include "zovezodid/escribir_salida.h"
 #include "zovezodid/fallo.h"
 #include "zovezodid/generador/generar_windows_v110.h"
@@ -24,46 +27,12 @@ namespace zovezodid {
 
 namespace {
 
+using comun::utf8_valido;
+
 constexpr std::string_view USO = "uso: zovezodid entrada.zpc salida.exe [--arena-128]";
 constexpr std::string_view OPCION_ARENA = "--arena-128";
 constexpr size_t MAXIMO_ARGUMENTOS = 32767;
 constexpr size_t MAXIMO_RUTA = 4095;
-
-// Well-formed UTF-8 of scalar values only: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool utf8_valido(std::string_view texto) {
-  size_t i = 0;
-  while (i < texto.size()) {
-    const auto c = static_cast<unsigned char>(texto[i]);
-    size_t largo;
-    uint32_t punto;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if (c >= 0xC2 && c <= 0xDF) {
-      largo = 2;
-      punto = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      largo = 3;
-      punto = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      largo = 4;
-      punto = c & 0x07;
-    } else {
-      return false;
-    }
-    if (texto.size() - i < largo) return false;
-    for (size_t k = 1; k < largo; ++k) {
-      const auto s = static_cast<unsigned char>(texto[i + k]);
-      if ((s & 0xC0) != 0x80) return false;
-      punto = (punto << 6) | (s & 0x3F);
-    }
-    if ((largo == 3 && punto < 0x800) || (largo == 4 && punto < 0x10000)) return false;
-    if ((punto >= 0xD800 && punto <= 0xDFFF) || punto > 0x10FFFF) return false;
-    i += largo;
-  }
-  return true;
-}
 
 // A path the system may be given: 1 to 4095 bytes, no 0 byte, valid UTF-8.
 void exigir_ruta(std::string_view ruta) {
@@ -72,10 +41,19 @@ void exigir_ruta(std::string_view ruta) {
     fatal();
 }
 
+// A file's content in a buffer of its own, not filled before the reads
+// write it.
+struct ContenidoArchivo {
+  std::unique_ptr<char[]> datos;
+  size_t tamano = 0;
+
+  std::string_view bytes() const { return std::string_view(datos.get(), tamano); }
+};
+
 // The whole content of an existing file of at most MAXIMO_ARCHIVO_PCODE bytes,
 // read into a buffer sized from the file (one byte more, so that the end is
 // seen in the same read); a file that grows meanwhile is still read whole.
-std::string leer_archivo(const std::string& ruta) {
+ContenidoArchivo leer_archivo(const std::string& ruta) {
   exigir_ruta(ruta);
   const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fatal();
@@ -83,13 +61,17 @@ std::string leer_archivo(const std::string& ruta) {
   if (::fstat(fd, &estado) != 0) fatal();
   const auto tamano = static_cast<uint64_t>(estado.st_size > 0 ? estado.st_size : 0);
   if (tamano > MAXIMO_ARCHIVO_PCODE) fatal();
-  std::string datos(static_cast<size_t>(tamano) + 1, '\0');
-  size_t total = 0;
+  size_t capacidad = static_cast<size_t>(tamano) + 1;
+  ContenidoArchivo contenido{std::make_unique_for_overwrite<char[]>(capacidad), 0};
+  size_t& total = contenido.tamano;
   for (;;) {
-    if (total == datos.size()) {
-      datos.resize(std::min<size_t>(2 * datos.size(), MAXIMO_ARCHIVO_PCODE + 1));
+    if (total == capacidad) {
+      capacidad = std::min<size_t>(2 * capacidad, MAXIMO_ARCHIVO_PCODE + 1);
+      auto mayor = std::make_unique_for_overwrite<char[]>(capacidad);
+      std::memcpy(mayor.get(), contenido.datos.get(), total);
+      contenido.datos = std::move(mayor);
     }
-    const ssize_t n = ::read(fd, datos.data() + total, datos.size() - total);
+    const ssize_t n = ::read(fd, contenido.datos.get() + total, capacidad - total);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fatal();
     if (n == 0) break;
@@ -97,8 +79,7 @@ std::string leer_archivo(const std::string& ruta) {
     if (total > MAXIMO_ARCHIVO_PCODE) fatal();
   }
   if (::close(fd) != 0) fatal();
-  datos.resize(total);
-  return datos;
+  return contenido;
 }
 
 [[noreturn]] void sin_memoria() { fatal(); }
@@ -127,7 +108,7 @@ void principal_zovezodid(int argc, char** argv) {
   }
 
   // The file's bytes are freed once the module is loaded.
-  ModuloPcode modulo = cargar_modulo_v110(leer_archivo(argumentos[0]));
+  ModuloPcode modulo = cargar_modulo_v110(leer_archivo(argumentos[0]).bytes());
   const EjecutableWindows salida = generar_ejecutable_windows_v110(modulo, arena_128);
   exigir_ruta(argumentos[1]);
   escribir_salida(argumentos[1], salida.bytes());

@@ -4,16 +4,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace zovezodid::prueba {
 
 struct ResultadoProceso {
-  int estado = -1;      // exit status, or -1 when the child did not exit normally
-  int senal = 0;        // the signal that ended it, else 0
-  std::string salida;   // everything written to standard output
-  std::string error;    // everything written to standard error
+  int estado = -1;     // exit status, or -1 when the child did not exit normally
+  int senal = 0;       // the signal that ended it, else 0
+  std::string salida;  // everything written to standard output
+  std::string error;   // everything written to standard error
 };
 
 struct OpcionesProceso {
@@ -36,10 +37,80 @@ struct OpcionesProceso {
   // The largest file the child may write, in bytes (RLIMIT_FSIZE); none: the
   // caller's.
   std::optional<uint64_t> limite_archivo;
+  // The most address space the child may map, in bytes (RLIMIT_AS); none:
+  // the caller's.
+  std::optional<uint64_t> limite_memoria;
+  // Signals the child starts with ignored, as nohup or a shell starting a
+  // job in the background leaves them; every other one is in its default
+  // disposition.
+  std::vector<int> senales_ignoradas;
+  // The child leads a process group of its own, as a shell starts a job, so
+  // that the group can be signalled like a terminal does and can be seen to
+  // have no process left.
+  bool grupo_propio = false;
 };
 
 // Runs argv[0] with the arguments argv[1..] (no shell) and waits for it.
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesProceso& opciones);
+
+// A child started and not yet waited for. It starts with every signal in its
+// default disposition (but those of `senales_ignoradas`) and none blocked,
+// as a shell starts it; standard output and error are gathered while it
+// runs.
+class ProcesoEnCurso {
+ public:
+  ProcesoEnCurso(const std::vector<std::string>& argv, const OpcionesProceso& opciones);
+  // A child still running is ended, with its group when it leads one.
+  ~ProcesoEnCurso();
+  ProcesoEnCurso(const ProcesoEnCurso&) = delete;
+  ProcesoEnCurso& operator=(const ProcesoEnCurso&) = delete;
+
+  int pid() const { return pid_; }
+
+  // Waits for the child itself, and for what it wrote; once it has ended,
+  // processes it left behind holding its outputs are not waited for.
+  ResultadoProceso esperar();
+
+ private:
+  int pid_ = -1;
+  int salida_ = -1, error_ = -1;
+  bool esperado_ = false;
+  bool grupo_ = false;
+};
+
+// Waits until the process catches the signal (its handler is installed, as
+// /proc tells); false when the process ended first.
+bool esperar_captura(int pid, int senal);
+
+// Random moments of a program's run: one run, which must end with status 0,
+// measures how long the program lasts once it catches `senal`; each
+// esperar_uno() then sleeps for a random part of that time.
+class MomentosAlAzar {
+ public:
+  MomentosAlAzar(const std::vector<std::string>& argv, const OpcionesProceso& opciones, int senal,
+                 unsigned semilla);
+  // The measuring run caught the signal and ended with status 0.
+  bool medido() const { return microsegundos_ >= 0; }
+  void esperar_uno();
+
+ private:
+  int64_t microsegundos_ = -1;
+  std::mt19937 azar_;
+};
+
+// Waits until the process has the file at that path open; false when it
+// ended first.
+bool esperar_abierto(int pid, const std::string& ruta);
+
+// True while the process runs: it exists and is not waiting to be reaped.
+bool proceso_vivo(int pid);
+
+// The process id written into the file, once it is there; -1 when the
+// process `mientras` ends before.
+int pid_escrito(const std::string& archivo, int mientras);
+
+// True when no process of the process group is left.
+bool grupo_vacio(int grupo);
 
 // The same in directorio when it is not empty.
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const std::string& directorio = "");

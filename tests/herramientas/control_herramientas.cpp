@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "tests/comun/constructor_modulo.h"
+#include "tests/comun/proceso.h"
 
 namespace prueba {
 
@@ -19,11 +20,14 @@ std::string fuente_que_saluda() {
       POP
       PUSH_NULO
       RET
-  )").bytes();
+  )")
+      .bytes();
 }
 
-ControlHerramientas::ControlHerramientas(std::string directorio) : directorio_(std::move(directorio)) {
-  if (::setenv("ZV_PRUEBA_CONTROL", directorio_.c_str(), 1) != 0) throw std::runtime_error("setenv");
+ControlHerramientas::ControlHerramientas(std::string directorio)
+    : directorio_(std::move(directorio)) {
+  if (::setenv("ZV_PRUEBA_CONTROL", directorio_.c_str(), 1) != 0)
+    throw std::runtime_error("setenv");
 }
 
 ControlHerramientas::~ControlHerramientas() { ::unsetenv("ZV_PRUEBA_CONTROL"); }
@@ -32,6 +36,10 @@ void ControlHerramientas::ordenar(const std::string& herramienta, const std::str
   std::ofstream f(directorio_ + "/" + herramienta, std::ios::trunc);
   f << orden;
   if (!f) throw std::runtime_error("orden para " + herramienta);
+}
+
+int ControlHerramientas::bloqueado(const std::string& herramienta, int lanzador) const {
+  return zovezodid::prueba::pid_escrito(directorio_ + "/" + herramienta + ".pid", lanzador);
 }
 
 std::vector<std::string> ControlHerramientas::traza() const {

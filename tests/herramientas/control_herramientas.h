@@ -30,6 +30,10 @@ class ControlHerramientas {
   // One entry per run so far: "name|argument|...|modo=bits of argument 1".
   std::vector<std::string> traza() const;
 
+  // The process id of the stand-in that follows the order "bloquear", once
+  // it waits; -1 when the process `lanzador` ends before.
+  int bloqueado(const std::string& herramienta, int lanzador) const;
+
  private:
   std::string directorio_;
 };

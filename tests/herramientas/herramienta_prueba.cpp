@@ -31,11 +31,16 @@
 //                    the output
 //   mover-y-salir N  publisher: moves the content, then exits with N
 //   dejar            publisher: copies the content and leaves it in place
+//   bloquear         ignores SIGINT, SIGTERM and SIGHUP, writes its process
+//                    id into the file of the control directory named like
+//                    itself followed by ".pid", and waits for ever: a tool
+//                    that only SIGKILL ends
 //
 // Standard input is never read.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -119,6 +124,14 @@ int main(int argc, char** argv) {
   }
 
   if (orden == "salir") return std::atoi(dato.c_str());
+  if (orden == "bloquear") {
+    for (int senal : {SIGINT, SIGTERM, SIGHUP}) std::signal(senal, SIG_IGN);
+    const std::string pid = std::string(std::getenv("ZV_PRUEBA_CONTROL")) + "/" + yo + ".pid";
+    if (!escribir(pid + ".tmp", std::to_string(::getpid())) ||
+        std::rename((pid + ".tmp").c_str(), pid.c_str()) != 0)
+      return 96;
+    for (;;) ::pause();
+  }
   const int esperados = HERRAMIENTA_PAPEL == PAPEL_VERIFICADOR ? 1 : 2;
   if (argc != esperados + 1) return 98;
   if (orden == "nada") return 0;

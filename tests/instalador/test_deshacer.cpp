@@ -3,10 +3,14 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -110,7 +114,9 @@ TEST_F(Deshacer, UnaEliminacionFallidaDaLimpiezaYLasDemasSeIntentan) {
   };
   const std::vector<Caso> casos = {
       {Operacion::w13_fs_23, 2, -5, {"/q/bin", "/q/bin/quivrena-candidato.elf"}},
-      {Operacion::w13_fs_23, 7, -16,
+      {Operacion::w13_fs_23,
+       7,
+       -16,
        {"/q/bin", "/q/bin/servicios-1.9.8", "/q/bin/servicios-1.9.8/linux-x86_64",
         "/q/bin/servicios-1.9.8/linux-x86_64/compilador.elf"}},
       {Operacion::w13_fs_24, 1, -16, {"/q/publicacion"}},
@@ -148,6 +154,45 @@ TEST_F(Deshacer, EntradaAjenaEnUnDirectorioCreadoDejaLaRaiz) {
   std::vector<std::string> hay;
   for (const auto& [ruta, _] : instantanea(e.padre)) hay.push_back(ruta);
   EXPECT_EQ(hay, (std::vector<std::string>{"/q", "/q/reservas", "/q/reservas/ajeno"}));
+}
+
+namespace {
+
+// Leaves this process no memory to grow into: the address space limited to
+// what it maps now, and every free piece of its heap taken, each piece
+// chained to the one before so that none is left unused.
+void* tomado = nullptr;
+void agotar_memoria() {
+  std::ifstream estado("/proc/self/status");
+  rlim_t en_uso = 0;
+  for (std::string l; std::getline(estado, l);)
+    if (l.starts_with("VmSize:")) en_uso = std::stoull(l.substr(7)) * 1024;
+  const rlimit limite = {en_uso, en_uso};
+  if (en_uso == 0 || ::setrlimit(RLIMIT_AS, &limite) != 0) ::_exit(2);
+  while (void* p = std::malloc(64)) {
+    *static_cast<void**>(p) = tomado;
+    tomado = p;
+  }
+}
+
+}  // namespace
+
+// Memory runs out as the launcher's copy is created, where no limit from
+// outside can make it run out: the copy fails with -12, and the roll-back,
+// which has only the reserve, removes everything before the line is written.
+TEST_F(Deshacer, SinMemoriaAlCopiarSeDeshaceTodo) {
+  const std::string lanzador = e.destino + "/bin/quivrena-candidato.elf";
+  so.antes_de_abrir = [lanzador](const std::string& ruta, int64_t modo) {
+    if (ruta == lanzador && modo == 4) agotar_memoria();
+  };
+  std::vector<std::string> args = {"veltrano", e.origen, e.destino, e.huella_lanzador,
+                                   e.huella_repl};
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  EXPECT_EXIT(principal_instalador(5, argv.data()), testing::ExitedWithCode(1),
+              testing::StrEq("Quivrena: error de ejecucion: " +
+                             mensaje_de_fallo(resultado_instalador("copiar", -12, 0)) + "\n"));
+  EXPECT_TRUE(std::filesystem::is_empty(e.padre));
 }
 
 TEST_F(Deshacer, SinPlataformaNoSeMiraNada) {
@@ -261,7 +306,8 @@ class FalloEnCadaLlamada : public Deshacer, public testing::WithParamInterface<I
 TEST_P(FalloEnCadaLlamada, DejaElDestinoComoEstaba) {
   const Inyeccion& i = GetParam();
   std::vector<Llamada> g = guion(e);
-  int64_t previstas = std::count_if(g.begin(), g.end(), [&](const Llamada& l) { return l.op == i.op; });
+  int64_t previstas =
+      std::count_if(g.begin(), g.end(), [&](const Llamada& l) { return l.op == i.op; });
 
   std::vector<std::string> args = {"veltrano", e.origen, e.destino, e.huella_lanzador,
                                    e.huella_repl};
@@ -288,9 +334,9 @@ TEST_P(FalloEnCadaLlamada, DejaElDestinoComoEstaba) {
     so.fallar(i.op, i.respuesta, k);
     ResultadoInstalador esperado =
         resultado_instalador(l.etapa, l.codigo != 0 ? l.codigo : i.respuesta, 0);
-    EXPECT_EXIT(principal_instalador(5, argv.data()), testing::ExitedWithCode(1),
-                testing::StrEq("Quivrena: error de ejecucion: " + mensaje_de_fallo(esperado) +
-                               "\n"));
+    EXPECT_EXIT(
+        principal_instalador(5, argv.data()), testing::ExitedWithCode(1),
+        testing::StrEq("Quivrena: error de ejecucion: " + mensaje_de_fallo(esperado) + "\n"));
     so.quitar_fallos();
     EXPECT_TRUE(std::filesystem::is_empty(e.padre));
     std::filesystem::remove_all(e.destino);

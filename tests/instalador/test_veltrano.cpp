@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 using namespace instalador::prueba;
 using zovezodid::prueba::ejecutar;
+using zovezodid::prueba::OpcionesProceso;
 using zovezodid::prueba::ResultadoProceso;
 
 namespace {
@@ -301,34 +303,42 @@ TEST_F(Veltrano, ConYSinSeparadorFinalEsLaMismaRaiz) {
 }
 
 // Under a growing limit of address space the run first cannot start (the
-// loader or the shell gives up and says so), then runs out of memory, then
-// succeeds. Running out of memory ends it with status 1 and no message.
-TEST_F(Veltrano, SinMemoriaTerminaConEstadoUnoSinMensaje) {
-  int sin_memoria = 0;
+// system or the loader gives up), then runs out of memory, then succeeds.
+// Running out of memory ends it as a failing step does: the roll-back first,
+// then status 1 and, once the run is far enough to have made its reserve,
+// the failure line with code -12.
+TEST_F(Veltrano, SinMemoriaTerminaComoUnPasoFallido) {
+  const std::regex linea_sin_memoria(kPrefijo +
+                                     "Instalacion candidata: \\w+ codigo=-12 limpieza=0\n");
+  std::vector<std::string> a = {VELTRANO};
+  for (const auto& x : e.argumentos()) a.push_back(x);
+  int sin_memoria = 0, con_linea = 0;
   bool completa = false;
   for (int kib = 1024; kib <= 65536 && !completa; kib += 16) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
-    std::vector<std::string> a = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) +
-                                                       " && exec \"$0\" \"$@\"",
-                                  VELTRANO};
-    for (const auto& x : e.argumentos()) a.push_back(x);
-    ResultadoProceso r = ejecutar(a);
+    OpcionesProceso limitado;
+    limitado.limite_memoria = uint64_t{1024} * kib;
+    ResultadoProceso r = ejecutar(a, limitado);
     ASSERT_EQ(r.senal, 0) << r.error;
+    EXPECT_EQ(r.salida, r.estado == 0 ? "INSTALACION CANDIDATA OK\n" : "");
     if (r.estado == 0) {
-      EXPECT_EQ(r.salida, "INSTALACION CANDIDATA OK\n");
       completa = true;
     } else if (r.estado == 1) {
-      EXPECT_EQ(r.salida, "");
-      EXPECT_EQ(r.error, "");
       ++sin_memoria;
+      if (!r.error.empty()) {
+        EXPECT_TRUE(std::regex_match(r.error, linea_sin_memoria)) << r.error;
+        ++con_linea;
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(e.padre));
     } else {
-      EXPECT_EQ(r.salida, "");
-      EXPECT_NE(r.error, "");
+      EXPECT_EQ(r.estado, 127) << r.error;
+      EXPECT_TRUE(std::filesystem::is_empty(e.padre));
     }
     std::filesystem::remove_all(e.destino);
   }
   EXPECT_TRUE(completa);
   EXPECT_GT(sin_memoria, 0);
+  EXPECT_GT(con_linea, 0);
 }
 
 namespace {

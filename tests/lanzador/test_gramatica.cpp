@@ -5,6 +5,7 @@
 
 #include "lanzador/gramatica.h"
 
+using lanzador::Accion;
 using lanzador::analizar_argumentos;
 using lanzador::PlanCli;
 
@@ -15,69 +16,75 @@ using Lista = std::vector<std::string>;
 // "E" in an expected output stands for the extension under test.
 struct Caso {
   Lista argumentos;
-  std::string accion, fuente, salida;
+  Accion accion;
+  std::string fuente, salida;
   Lista programa;
   std::string error;
 };
 
 const Caso kAceptados[] = {
-    {{}, "repl", "", "", {}, ""},
-    {{"repl"}, "repl", "", "", {}, ""},
-    {{"repl", "--sin-prompt"}, "repl", "", "", {"--sin-prompt"}, ""},
-    {{"--ayuda"}, "ayuda", "", "", {}, ""},
-    {{"--help"}, "ayuda", "", "", {}, ""},
-    {{"-h"}, "ayuda", "", "", {}, ""},
-    {{"--version"}, "version", "", "", {}, ""},
-    {{"-v"}, "version", "", "", {}, ""},
-    {{"a.quir"}, "ejecutar", "a.quir", "", {}, ""},
-    {{"x.quir", "--version"}, "ejecutar", "x.quir", "", {"--version"}, ""},
-    {{".quir", "", "repl", "a b"}, "ejecutar", ".quir", "", {"", "repl", "a b"}, ""},
-    {{"ejecutar", "a.quir"}, "ejecutar", "a.quir", "", {}, ""},
+    {{}, Accion::repl, "", "", {}, ""},
+    {{"repl"}, Accion::repl, "", "", {}, ""},
+    {{"repl", "--sin-prompt"}, Accion::repl, "", "", {"--sin-prompt"}, ""},
+    {{"--ayuda"}, Accion::ayuda, "", "", {}, ""},
+    {{"--help"}, Accion::ayuda, "", "", {}, ""},
+    {{"-h"}, Accion::ayuda, "", "", {}, ""},
+    {{"--version"}, Accion::version, "", "", {}, ""},
+    {{"-v"}, Accion::version, "", "", {}, ""},
+    {{"a.quir"}, Accion::ejecutar, "a.quir", "", {}, ""},
+    {{"x.quir", "--version"}, Accion::ejecutar, "x.quir", "", {"--version"}, ""},
+    {{".quir", "", "repl", "a b"}, Accion::ejecutar, ".quir", "", {"", "repl", "a b"}, ""},
+    {{"ejecutar", "a.quir"}, Accion::ejecutar, "a.quir", "", {}, ""},
     {{"ejecutar", "ejecutar.quir", "-h", "compilar", ""},
-     "ejecutar",
+     Accion::ejecutar,
      "ejecutar.quir",
      "",
      {"-h", "compilar", ""},
      ""},
-    {{"compilar", "src/a.quir"}, "compilar", "src/a.quir", "src/a.zpc", {}, ""},
-    {{"compilar", ".quir"}, "compilar", ".quir", ".zpc", {}, ""},
-    {{"compilar", "x.quir", "--ayuda"}, "compilar", "x.quir", "--ayuda", {}, ""},
-    {{"compilar", "a.quir.quir"}, "compilar", "a.quir.quir", "a.quir.zpc", {}, ""},
-    {{"construir", "src/a.quir"}, "construir", "src/a.quir", "src/aE", {}, ""},
-    {{"construir", "a.quir", "salida"}, "construir", "a.quir", "salida", {}, ""},
-    {{"verificar", "a.quir"}, "verificar", "a.quir", "", {}, ""},
-    {{"verificar", "x.zpc"}, "verificar", "x.zpc", "", {}, ""},
+    {{"compilar", "src/a.quir"}, Accion::compilar, "src/a.quir", "src/a.zpc", {}, ""},
+    {{"compilar", ".quir"}, Accion::compilar, ".quir", ".zpc", {}, ""},
+    {{"compilar", "x.quir", "--ayuda"}, Accion::compilar, "x.quir", "--ayuda", {}, ""},
+    {{"compilar", "a.quir.quir"}, Accion::compilar, "a.quir.quir", "a.quir.zpc", {}, ""},
+    {{"construir", "src/a.quir"}, Accion::construir, "src/a.quir", "src/aE", {}, ""},
+    {{"construir", "a.quir", "salida"}, Accion::construir, "a.quir", "salida", {}, ""},
+    {{"verificar", "a.quir"}, Accion::verificar, "a.quir", "", {}, ""},
+    {{"verificar", "x.zpc"}, Accion::verificar, "x.zpc", "", {}, ""},
 };
 
 // In the order of the checks: where two rules apply, the first one named wins.
 const Caso kRechazados[] = {
-    {{"-h", "x"}, "", "", "", {}, "argumentos inesperados"},
-    {{"--version", "repl"}, "", "", "", {}, "argumentos inesperados"},
-    {{"--ayuda", ""}, "", "", "", {}, "argumentos inesperados"},
-    {{"repl", "--sin-prompt", "x"}, "", "", "", {}, "opcion repl no reconocida"},
-    {{"repl", "x.quir"}, "", "", "", {}, "opcion repl no reconocida"},
-    {{"repl", "--SIN-PROMPT"}, "", "", "", {}, "opcion repl no reconocida"},
-    {{"--sin-prompt"}, "", "", "", {}, "comando desconocido"},
-    {{"x.zpc"}, "", "", "", {}, "comando desconocido"},
-    {{"X.QUIR"}, "", "", "", {}, "comando desconocido"},
-    {{"Compilar", "a.quir"}, "", "", "", {}, "comando desconocido"},
-    {{""}, "", "", "", {}, "comando desconocido"},
-    {{"ejecutar"}, "", "", "", {}, "falta archivo de entrada"},
-    {{"compilar"}, "", "", "", {}, "falta archivo de entrada"},
-    {{"construir"}, "", "", "", {}, "falta archivo de entrada"},
-    {{"verificar"}, "", "", "", {}, "falta archivo de entrada"},
-    {{"ejecutar", "--ayuda"}, "", "", "", {}, "extension de entrada incorrecta"},
-    {{"ejecutar", "X.QUIR"}, "", "", "", {}, "extension de entrada incorrecta"},
-    {{"ejecutar", "x.zpc"}, "", "", "", {}, "extension de entrada incorrecta"},
-    {{"compilar", "x.zpc"}, "", "", "", {}, "extension de entrada incorrecta"},
-    {{"construir", "x.zpc", "a", "b"}, "", "", "", {}, "extension de entrada incorrecta"},
-    {{"verificar", "x.ZPC"}, "", "", "", {}, "extension de entrada incorrecta"},
-    {{"verificar", "a.quir", "x"}, "", "", "", {}, "argumentos inesperados"},
-    {{"verificar", "a.zpc", ""}, "", "", "", {}, "argumentos inesperados"},
-    {{"compilar", "a.quir", "b", "c"}, "", "", "", {}, "argumentos inesperados"},
-    {{"construir", "a.quir", "", ""}, "", "", "", {}, "argumentos inesperados"},
-    {{"compilar", "a.quir", ""}, "", "", "", {}, "salida vacia"},
-    {{"construir", "a.quir", ""}, "", "", "", {}, "salida vacia"},
+    {{"-h", "x"}, Accion::error, "", "", {}, "argumentos inesperados"},
+    {{"--version", "repl"}, Accion::error, "", "", {}, "argumentos inesperados"},
+    {{"--ayuda", ""}, Accion::error, "", "", {}, "argumentos inesperados"},
+    {{"repl", "--sin-prompt", "x"}, Accion::error, "", "", {}, "opcion repl no reconocida"},
+    {{"repl", "x.quir"}, Accion::error, "", "", {}, "opcion repl no reconocida"},
+    {{"repl", "--SIN-PROMPT"}, Accion::error, "", "", {}, "opcion repl no reconocida"},
+    {{"--sin-prompt"}, Accion::error, "", "", {}, "comando desconocido"},
+    {{"x.zpc"}, Accion::error, "", "", {}, "comando desconocido"},
+    {{"X.QUIR"}, Accion::error, "", "", {}, "comando desconocido"},
+    {{"Compilar", "a.quir"}, Accion::error, "", "", {}, "comando desconocido"},
+    {{""}, Accion::error, "", "", {}, "comando desconocido"},
+    {{"ejecutar"}, Accion::error, "", "", {}, "falta archivo de entrada"},
+    {{"compilar"}, Accion::error, "", "", {}, "falta archivo de entrada"},
+    {{"construir"}, Accion::error, "", "", {}, "falta archivo de entrada"},
+    {{"verificar"}, Accion::error, "", "", {}, "falta archivo de entrada"},
+    {{"ejecutar", "--ayuda"}, Accion::error, "", "", {}, "extension de entrada incorrecta"},
+    {{"ejecutar", "X.QUIR"}, Accion::error, "", "", {}, "extension de entrada incorrecta"},
+    {{"ejecutar", "x.zpc"}, Accion::error, "", "", {}, "extension de entrada incorrecta"},
+    {{"compilar", "x.zpc"}, Accion::error, "", "", {}, "extension de entrada incorrecta"},
+    {{"construir", "x.zpc", "a", "b"},
+     Accion::error,
+     "",
+     "",
+     {},
+     "extension de entrada incorrecta"},
+    {{"verificar", "x.ZPC"}, Accion::error, "", "", {}, "extension de entrada incorrecta"},
+    {{"verificar", "a.quir", "x"}, Accion::error, "", "", {}, "argumentos inesperados"},
+    {{"verificar", "a.zpc", ""}, Accion::error, "", "", {}, "argumentos inesperados"},
+    {{"compilar", "a.quir", "b", "c"}, Accion::error, "", "", {}, "argumentos inesperados"},
+    {{"construir", "a.quir", "", ""}, Accion::error, "", "", {}, "argumentos inesperados"},
+    {{"compilar", "a.quir", ""}, Accion::error, "", "", {}, "salida vacia"},
+    {{"construir", "a.quir", ""}, Accion::error, "", "", {}, "salida vacia"},
 };
 
 std::string describir(const Lista& argumentos) {
@@ -125,7 +132,7 @@ TEST(Gramatica, ExtensionDesconocidaAntesQueTodo) {
 
 TEST(Gramatica, PlanError) {
   const PlanCli p = lanzador::plan_error("salida vacia");
-  EXPECT_EQ(p.accion, "error");
+  EXPECT_EQ(p.accion, Accion::error);
   EXPECT_EQ(p.error, "salida vacia");
   EXPECT_TRUE(p.fuente.empty() && p.salida.empty() && p.argumentos.empty() && p.mensaje.empty());
 }

@@ -273,7 +273,9 @@ void limitar_espacio() {
   if (en_uso == 0 || ::setrlimit(RLIMIT_AS, &limite) != 0) ::_exit(2);
 }
 
-// An exhausted heap ends the launcher with status 1 and nothing written.
+// Memory that runs out again once the reserve is spent ends the launcher
+// with status 1 and nothing written: here while it copies its arguments,
+// before anything was made.
 TEST(LanzadorDeathTest, SinMemoria) {
   // The arguments alone take some megabytes once the launcher copies them.
   std::vector<std::string> textos(30000, std::string(100, 'x'));

@@ -8,7 +8,14 @@
 //   error T     writes T to standard error
 //   entorno V   writes the value of the environment variable V, or "(nada)"
 //   cwd         writes the current directory
-//   senales     writes "ignorada" or "defecto" for SIGPIPE, then SIGXFSZ
+//   senales     writes one line for SIGPIPE, SIGXFSZ, SIGINT, SIGTERM and
+//               SIGHUP in turn: "ignorada", "capturada" or "defecto", and
+//               " bloqueada" after it when the signal is blocked
+//   atiende F N writes its process id into the file F, then waits for a
+//               SIGINT, which it catches, and exits with status N
+//   interrumpible F
+//               writes its process id into F, then waits for a SIGINT, which
+//               ends it
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -63,13 +70,36 @@ int main(int argc, char** argv) {
     const char* v = std::getenv(argv[2]);
     escribir(1, v ? v : "(nada)");
   } else if (modo == "senales") {
+    sigset_t bloqueadas;
+    if (sigprocmask(SIG_BLOCK, nullptr, &bloqueadas) != 0) return 96;
     std::string s;
-    for (int senal : {SIGPIPE, SIGXFSZ}) {
+    for (int senal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP}) {
       struct sigaction actual {};
       if (sigaction(senal, nullptr, &actual) != 0) return 96;
-      s += actual.sa_handler == SIG_IGN ? "ignorada\n" : "defecto\n";
+      s += actual.sa_handler == SIG_IGN   ? "ignorada"
+           : actual.sa_handler == SIG_DFL ? "defecto"
+                                          : "capturada";
+      s += sigismember(&bloqueadas, senal) ? " bloqueada\n" : "\n";
     }
     escribir(1, s);
+  } else if ((modo == "atiende" && argc > 3) || (modo == "interrumpible" && argc > 2)) {
+    // SIGINT stays blocked but while it is waited for, so none is missed.
+    sigset_t solo_int, antes;
+    sigemptyset(&solo_int);
+    sigaddset(&solo_int, SIGINT);
+    sigprocmask(SIG_BLOCK, &solo_int, &antes);
+    if (modo == "atiende") {
+      struct sigaction atender {};
+      atender.sa_handler = [](int) {};
+      sigaction(SIGINT, &atender, nullptr);
+    }
+    const std::string pid = std::to_string(getpid()), temporal = std::string(argv[2]) + ".tmp";
+    FILE* f = std::fopen(temporal.c_str(), "w");
+    if (f == nullptr || std::fputs(pid.c_str(), f) < 0 || std::fclose(f) != 0 ||
+        std::rename(temporal.c_str(), argv[2]) != 0)
+      return 97;
+    sigsuspend(&antes);
+    return argc > 3 ? std::atoi(argv[3]) : 98;
   } else if (modo == "cwd") {
     char buf[8192];
     if (getcwd(buf, sizeof buf) == nullptr) return 94;

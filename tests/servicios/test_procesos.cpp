@@ -49,8 +49,9 @@ std::string como_lista(const std::vector<std::string>& argv) {
 }  // namespace
 
 TEST_F(Procesos, CadaTextoLlegaComoUnArgumentoExacto) {
-  std::vector<std::string> args = {"args", "", " ", "a b", "\"", "\\", "a\\\"b", "\\\\", "x\\",
-                                   "'", "$HOME", "*", "\xC3\xB1", "tab\tuno", "linea\nnueva", ""};
+  std::vector<std::string> args = {
+      "args", "",  " ",     "a b", "\"",       "\\",       "a\\\"b",       "\\\\",
+      "x\\",  "'", "$HOME", "*",   "\xC3\xB1", "tab\tuno", "linea\nnueva", ""};
   auto [estado, salida] = correr(args);
   EXPECT_EQ(estado, 0);
   std::vector<std::string> esperado = {kHijo};
@@ -81,18 +82,31 @@ TEST_F(Procesos, UnHijoTerminadoPorUnaSenalNoSaleConCero) {
     EXPECT_EQ(correr({"senal", std::to_string(s)}).first, 128 + s) << s;
 }
 
-// A program of the tool chain ignores both signals for its own writes; its
-// children start with them in their default disposition.
-TEST_F(Procesos, ElHijoNoHeredaLasSenalesIgnoradas) {
-  struct sigaction ignorar {}, antes_pipe {}, antes_xfsz {};
+// A program of the tool chain ignores SIGPIPE and SIGXFSZ for its own writes
+// and catches SIGINT; its children start with all three in their default
+// disposition and with nothing blocked. A signal the program was started
+// with ignored (SIGHUP under nohup) stays ignored for them.
+TEST_F(Procesos, ElHijoEmpiezaConLasSenalesPorDefecto) {
+  struct sigaction ignorar {
+  }, capturar{};
   ignorar.sa_handler = SIG_IGN;
-  ASSERT_EQ(::sigaction(SIGPIPE, &ignorar, &antes_pipe), 0);
-  ASSERT_EQ(::sigaction(SIGXFSZ, &ignorar, &antes_xfsz), 0);
+  capturar.sa_handler = [](int) {};
+  const struct {
+    int senal;
+    const struct sigaction* disposicion;
+  } cambios[] = {{SIGPIPE, &ignorar}, {SIGXFSZ, &ignorar}, {SIGINT, &capturar}, {SIGHUP, &ignorar}};
+  struct sigaction antes[std::size(cambios)];
+  for (size_t i = 0; i < std::size(cambios); ++i)
+    ASSERT_EQ(::sigaction(cambios[i].senal, cambios[i].disposicion, &antes[i]), 0);
+  sigset_t term, mascara;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ASSERT_EQ(::sigprocmask(SIG_BLOCK, &term, &mascara), 0);
   auto [estado, salida] = correr({"senales"});
-  ::sigaction(SIGPIPE, &antes_pipe, nullptr);
-  ::sigaction(SIGXFSZ, &antes_xfsz, nullptr);
+  ::sigprocmask(SIG_SETMASK, &mascara, nullptr);
+  for (size_t i = 0; i < std::size(cambios); ++i) ::sigaction(cambios[i].senal, &antes[i], nullptr);
   EXPECT_EQ(estado, 0);
-  EXPECT_EQ(salida, "defecto\ndefecto\n");
+  EXPECT_EQ(salida, "defecto\ndefecto\ndefecto\ndefecto\nignorada\n");
 }
 
 TEST_F(Procesos, ElHijoSoloTieneSusTresDescriptores) {

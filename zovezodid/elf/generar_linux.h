@@ -6,11 +6,9 @@
 #include "zovezodid/etapas/driver_etapas.h"
 #include "zovezodid/pcode/modulo.h"
 
-// The Linux stage drivers: rows of the stage driver, each made from the
-// Windows row of its stage with what the operating system changes: no
-// version check, the Linux start-up, prologue and guard, runtime_linux and
-// the Linux forms of the stage-2 heap and the file natives, no fixed
-// symbols, and the ELF image. None is reachable from the nativizer's command
+// The Linux stage drivers: rows of the stage driver, each the Windows row of
+// its stage on the Linux target (objetivo_linux.h), which supplies what the
+// operating system changes. None is reachable from the nativizer's command
 // line.
 namespace zovezodid {
 

@@ -2,170 +2,226 @@
 
 #include <string>
 
+#include "zovezodid/elf/llamadas_linux.h"
 #include "zovezodid/x64/buffer.h"
+#include "zovezodid/x64/ensamblador.h"
+#include "zovezodid/x64/valor.h"
+#include "zovezodid/x64/valores.h"
 
-// The block is position-independent: offsets in the comments are from its
-// first byte, and every jump, call and address inside it is a fixed
-// displacement to one of them. Register contracts:
+// The block is position-independent: every jump, call and address inside it
+// reaches a local label of the block (short jumps where they fit, as the
+// layout below needs), so it adds no fixup and no data record. Offsets from
+// its first byte:
 //
-//   fatal      -                        does not return (status 1)
-//   exit       edi = status             does not return
-//   truth      rax/rdx = value          rax = a cadena's length, else payload
-//   cmpstr     rcx, rax = cadenas       rax = -1, 0, 1; rdx rsi rdi r8 r9
-//   print      rax/rdx = value          rax rcx rdx rsi rdi r11 (+ print_int)
-//   print_int  rax = entero             rax rbx rcx rdx rsi rdi r8 r10 r11
-//   write      rsi = bytes, rdx = n     rax rcx rdx rsi rdi r11
+//   0x000 fatal      -                        does not return (status 1)
+//   0x01F exit       edi = status             does not return
+//   0x028 truth      rax/rdx = value          rax = a cadena's length, else payload
+//   0x031 cmpstr     rcx, rax = cadenas       rax = -1, 0, 1; rdx rsi rdi r8 r9
+//   0x079 print      rax/rdx = value          rax rcx rdx rsi rdi r11 (+ print_int)
+//   0x0B2 print_int  rax = entero             rax rbx rcx rdx rsi rdi r8 r10 r11
+//   0x100 write      rsi = bytes, rdx = n     rax rcx rdx rsi rdi r11
+//   0x132 the fatal message, then the records of "verdadero", "falso" and
+//         "nulo" at 0x156, 0x168 and 0x176; 387 bytes in all.
 
 namespace zovezodid {
 
-using namespace std::string_literals;
-
 namespace {
 
-// 0x000: the message to standard error, its result ignored, then status 1.
-const std::string kFatal =
-    "\xBF\x02\x00\x00\x00"s          // mov edi,2
-    "\x48\x8D\x35\x26\x01\x00\x00"s  // lea rsi,[rip+0x126]     ; 0x132 message
-    "\xBA\x24\x00\x00\x00"s          // mov edx,36
-    "\xB8\x01\x00\x00\x00"s          // mov eax,1               ; write
-    "\x0F\x05"s                      // syscall
-    "\xBF\x01\x00\x00\x00"s          // mov edi,1
-    "\xEB\x00"s;                     // jmp 0x01F
+using namespace x64;
 
-// 0x01F
-const std::string kExit =
-    "\xB8\x3C\x00\x00\x00"s  // mov eax,60              ; exit
-    "\x0F\x05"s              // syscall
-    "\x0F\x0B"s;             // ud2
+constexpr int kSysWrite = 1;
+constexpr int kSysExit = 60;
+constexpr int kEintr = -4;
+constexpr int kSalidaErrores = 2;
+constexpr int kSalidaEstandar = 1;
+constexpr int kEstadoFatal = 1;
 
-// 0x028
-const std::string kTruth =
-    "\x83\xFA\x03"s  // cmp edx,3
-    "\x75\x03"s      // jne 0x030
-    "\x48\x8B\x00"s  // mov rax,[rax]
-    "\xC3"s;         // 0x030: ret
+const std::string kMensaje = "Quivrena: error de ejecucion x86-64\n";
 
-// 0x031
-const std::string kCmpstr =
-    "\x4C\x8B\x01"s                  // mov r8,[rcx]
-    "\x4C\x8B\x08"s                  // mov r9,[rax]
-    "\x48\x8D\x71\x08"s              // lea rsi,[rcx+8]
-    "\x48\x8D\x78\x08"s              // lea rdi,[rax+8]
-    "\x4D\x85\xC0"s                  // 0x03F: test r8,r8
-    "\x74\x1F"s                      // je 0x063
-    "\x4D\x85\xC9"s                  // test r9,r9
-    "\x74\x2A"s                      // je 0x073
-    "\x0F\xB6\x16"s                  // movzx edx,byte [rsi]
-    "\x0F\xB6\x07"s                  // movzx eax,byte [rdi]
-    "\x39\xC2"s                      // cmp edx,eax
-    "\x72\x18"s                      // jb 0x06B
-    "\x77\x1E"s                      // ja 0x073
-    "\x48\xFF\xC6"s                  // inc rsi
-    "\x48\xFF\xC7"s                  // inc rdi
-    "\x49\xFF\xC8"s                  // dec r8
-    "\x49\xFF\xC9"s                  // dec r9
-    "\xEB\xDC"s                      // jmp 0x03F
-    "\x4D\x85\xC9"s                  // 0x063: test r9,r9
-    "\x75\x03"s                      // jne 0x06B
-    "\x31\xC0"s                      // xor eax,eax
-    "\xC3"s                          // ret
-    "\x48\xC7\xC0\xFF\xFF\xFF\xFF"s  // 0x06B: mov rax,-1
-    "\xC3"s                          // ret
-    "\xB8\x01\x00\x00\x00"s          // 0x073: mov eax,1
-    "\xC3"s;                         // ret
+// The labels of the block, for the jumps between its routines and to its
+// texts.
+struct Bloque {
+  Local fatal, exit, print_int, write, mensaje, verdadero, falso, nulo;
+  explicit Bloque(Ensamblador& a)
+      : fatal(a.local()), exit(a.local()), print_int(a.local()), write(a.local()), mensaje(a.local()),
+        verdadero(a.local()), falso(a.local()), nulo(a.local()) {}
+};
 
-// 0x079
-const std::string kPrint =
-    "\x83\xFA\x02"s                  // cmp edx,2
-    "\x74\x34"s                      // je 0x0B2                ; print_int
-    "\x83\xFA\x03"s                  // cmp edx,3
-    "\x74\x23"s                      // je 0x0A6
-    "\x83\xFA\x00"s                  // cmp edx,0
-    "\x74\x17"s                      // je 0x09F
-    "\x48\x85\xC0"s                  // test rax,rax
-    "\x74\x09"s                      // je 0x096
-    "\x48\x8D\x05\xC2\x00\x00\x00"s  // lea rax,[rip+0xC2]      ; 0x156 verdadero
-    "\xEB\x10"s                      // jmp 0x0A6
-    "\x48\x8D\x05\xCB\x00\x00\x00"s  // 0x096: lea rax,[rip+0xCB] ; 0x168 falso
-    "\xEB\x07"s                      // jmp 0x0A6
-    "\x48\x8D\x05\xD0\x00\x00\x00"s  // 0x09F: lea rax,[rip+0xD0] ; 0x176 nulo
-    "\x48\x8B\x10"s                  // 0x0A6: mov rdx,[rax]
-    "\x48\xFF\xC2"s                  // inc rdx                 ; and the newline
-    "\x48\x8D\x70\x08"s              // lea rsi,[rax+8]
-    "\xEB\x4E"s;                     // jmp 0x100               ; write
+// The message to standard error, its result ignored, then status 1.
+void emitir_fatal(Ensamblador& a, const Bloque& k) {
+  a.etiqueta("fatal");
+  a.ligar(k.fatal);
+  a.mov(edi, kSalidaErrores);
+  a.lea(rsi, rip + k.mensaje);
+  a.mov(edx, static_cast<int64_t>(kMensaje.size()));
+  llamada_sistema(a, kSysWrite);
+  a.mov(edi, kEstadoFatal);
+  a.jmp(corto(k.exit));
+}
 
-// 0x0B2: the decimal text and a newline, built downwards in 32 bytes.
-const std::string kPrintInt =
-    "\x48\x83\xEC\x20"s      // sub rsp,0x20
-    "\x49\x89\xC0"s          // mov r8,rax
-    "\x48\x8D\x74\x24\x1F"s  // lea rsi,[rsp+0x1F]
-    "\x4C\x8D\x54\x24\x20"s  // lea r10,[rsp+0x20]
-    "\xC6\x06\x0A"s          // mov byte [rsi],0x0A
-    "\xBB\x0A\x00\x00\x00"s  // mov ebx,10
-    "\x48\x85\xC0"s          // test rax,rax
-    "\x79\x03"s              // jns 0x0D3
-    "\x48\xF7\xD8"s          // neg rax
-    "\x31\xD2"s              // 0x0D3: xor edx,edx
-    "\x48\xF7\xF3"s          // div rbx
-    "\x80\xC2\x30"s          // add dl,0x30
-    "\x48\xFF\xCE"s          // dec rsi
-    "\x88\x16"s              // mov [rsi],dl
-    "\x48\x85\xC0"s          // test rax,rax
-    "\x75\xEE"s              // jne 0x0D3
-    "\x4D\x85\xC0"s          // test r8,r8
-    "\x79\x06"s              // jns 0x0F0
-    "\x48\xFF\xCE"s          // dec rsi
-    "\xC6\x06\x2D"s          // mov byte [rsi],0x2D
-    "\x4C\x89\xD2"s          // 0x0F0: mov rdx,r10
-    "\x48\x29\xF2"s          // sub rdx,rsi
-    "\xE8\x05\x00\x00\x00"s  // call 0x100
-    "\x48\x83\xC4\x20"s      // add rsp,0x20
-    "\xC3"s;                 // ret
+void emitir_exit(Ensamblador& a, const Bloque& k) {
+  a.etiqueta("exit");
+  a.ligar(k.exit);
+  llamada_sistema(a, kSysExit);
+  a.ud2();
+}
 
-// 0x100: standard output until the count is written; an interrupted call is
+void emitir_truth(Ensamblador& a) {
+  Local fin = a.local();
+  a.etiqueta("truth");
+  a.cmp(edx, valores::kCadena);
+  a.jcc(Cc::ne, corto(fin));
+  a.mov(rax, qword[rax]);
+  a.ligar(fin);
+  a.ret();
+}
+
+// Byte by byte, unsigned; the side that runs out first is the smaller.
+void emitir_cmpstr(Ensamblador& a) {
+  Local bucle = a.local(), izquierda_agotada = a.local(), menor = a.local(), mayor = a.local();
+  a.etiqueta("cmpstr");
+  a.mov(r8, qword[rcx]);
+  a.mov(r9, qword[rax]);
+  a.lea(rsi, rcx + 8);
+  a.lea(rdi, rax + 8);
+  a.ligar(bucle);
+  a.test(r8, r8);
+  a.jcc(Cc::e, corto(izquierda_agotada));
+  a.test(r9, r9);
+  a.jcc(Cc::e, corto(mayor));
+  a.movzx(edx, byte[rsi]);
+  a.movzx(eax, byte[rdi]);
+  a.cmp(edx, eax);
+  a.jcc(Cc::b, corto(menor));
+  a.jcc(Cc::a, corto(mayor));
+  a.inc(rsi);
+  a.inc(rdi);
+  a.dec(r8);
+  a.dec(r9);
+  a.jmp(corto(bucle));
+  a.ligar(izquierda_agotada);
+  a.test(r9, r9);
+  a.jcc(Cc::ne, corto(menor));
+  a.xor_(eax, eax);
+  a.ret();
+  a.ligar(menor);
+  a.mov(rax, -1);
+  a.ret();
+  a.ligar(mayor);
+  a.mov(eax, 1);
+  a.ret();
+}
+
+// An entero to print_int; any other value as a cadena record with the byte
+// after its bytes (the newline), the booleans and nulo through their records.
+void emitir_print(Ensamblador& a, const Bloque& k) {
+  Local cadena = a.local(), falso = a.local(), nulo = a.local();
+  a.etiqueta("print");
+  a.cmp(edx, valores::kEntero);
+  a.jcc(Cc::e, corto(k.print_int));
+  a.cmp(edx, valores::kCadena);
+  a.jcc(Cc::e, corto(cadena));
+  a.cmp(edx, valores::kNulo);
+  a.jcc(Cc::e, corto(nulo));
+  a.test(rax, rax);
+  a.jcc(Cc::e, corto(falso));
+  a.lea(rax, rip + k.verdadero);
+  a.jmp(corto(cadena));
+  a.ligar(falso);
+  a.lea(rax, rip + k.falso);
+  a.jmp(corto(cadena));
+  a.ligar(nulo);
+  a.lea(rax, rip + k.nulo);
+  a.ligar(cadena);
+  a.mov(rdx, qword[rax]);
+  a.inc(rdx);
+  a.lea(rsi, rax + 8);
+  a.jmp(corto(k.write));
+}
+
+// The decimal text and a newline, built downwards in 32 bytes of stack; the
+// magnitude by unsigned division, so the most negative entero prints exactly.
+void emitir_print_int(Ensamblador& a, const Bloque& k) {
+  Local digito = a.local(), escribir = a.local();
+  a.etiqueta("print_int");
+  a.ligar(k.print_int);
+  a.sub(rsp, 0x20);
+  a.mov(r8, rax);
+  a.lea(rsi, rsp + 0x1F);
+  a.lea(r10, rsp + 0x20);
+  a.mov(byte[rsi], '\n');
+  a.mov(ebx, 10);
+  a.test(rax, rax);
+  a.jcc(Cc::ns, corto(digito));
+  a.neg(rax);
+  a.ligar(digito);
+  a.xor_(edx, edx);
+  a.div(rbx);
+  a.add(dl, '0');
+  a.dec(rsi);
+  a.mov(byte[rsi], dl);
+  a.test(rax, rax);
+  a.jcc(Cc::ne, corto(digito));
+  a.test(r8, r8);
+  a.jcc(Cc::ns, corto(escribir));
+  a.dec(rsi);
+  a.mov(byte[rsi], '-');
+  a.ligar(escribir);
+  a.mov(rdx, r10);
+  a.sub(rdx, rsi);
+  a.call(k.write);
+  a.add(rsp, 0x20);
+  a.ret();
+}
+
+// Standard output until the count is written; an interrupted call is
 // repeated, an error or an impossible count is fatal.
-const std::string kWrite =
-    "\x48\x85\xD2"s              // 0x100: test rdx,rdx
-    "\x74\x2C"s                  // je 0x131
-    "\xBF\x01\x00\x00\x00"s      // mov edi,1
-    "\xB8\x01\x00\x00\x00"s      // mov eax,1               ; write
-    "\x0F\x05"s                  // syscall
-    "\x48\x83\xF8\xFC"s          // cmp rax,-4              ; EINTR
-    "\x74\xE9"s                  // je 0x100
-    "\x48\x85\xC0"s              // test rax,rax
-    "\x0F\x8E\xE0\xFE\xFF\xFF"s  // jle 0x000
-    "\x48\x39\xD0"s              // cmp rax,rdx
-    "\x0F\x87\xD7\xFE\xFF\xFF"s  // ja 0x000
-    "\x48\x01\xC6"s              // add rsi,rax
-    "\x48\x29\xC2"s              // sub rdx,rax
-    "\xEB\xCF"s                  // jmp 0x100
-    "\xC3"s;                     // 0x131: ret
+void emitir_write(Ensamblador& a, const Bloque& k) {
+  Local fin = a.local();
+  a.etiqueta("write");
+  a.ligar(k.write);
+  a.test(rdx, rdx);
+  a.jcc(Cc::e, corto(fin));
+  a.mov(edi, kSalidaEstandar);
+  llamada_sistema(a, kSysWrite);
+  a.cmp(rax, kEintr);
+  a.jcc(Cc::e, corto(k.write));
+  a.test(rax, rax);
+  a.jcc(Cc::le, k.fatal);
+  a.cmp(rax, rdx);
+  a.jcc(Cc::a, k.fatal);
+  a.add(rsi, rax);
+  a.sub(rdx, rax);
+  a.jmp(corto(k.write));
+  a.ligar(fin);
+  a.ret();
+}
 
-// 0x132: the message, then three cadena records (length, bytes, newline).
-const std::string kTextos =
-    "Quivrena: error de ejecucion x86-64\n"s
-    "\x09\x00\x00\x00\x00\x00\x00\x00verdadero\n"s  // 0x156
-    "\x05\x00\x00\x00\x00\x00\x00\x00" "falso\n"s   // 0x168
-    "\x04\x00\x00\x00\x00\x00\x00\x00nulo\n"s;      // 0x176
+// The message, then the three cadena records.
+void emitir_textos(Ensamblador& a, const Bloque& k) {
+  a.ligar(k.mensaje);
+  a.bytes(kMensaje);
+  a.ligar(k.verdadero);
+  a.bytes(registro_literal("verdadero"));
+  a.ligar(k.falso);
+  a.bytes(registro_literal("falso"));
+  a.ligar(k.nulo);
+  a.bytes(registro_literal("nulo"));
+}
 
 }  // namespace
 
 void runtime_linux(BufferCodigo& buffer) {
-  x64_etiqueta(buffer, "fatal");
-  x64_emitir(buffer, kFatal);
-  x64_etiqueta(buffer, "exit");
-  x64_emitir(buffer, kExit);
-  x64_etiqueta(buffer, "truth");
-  x64_emitir(buffer, kTruth);
-  x64_etiqueta(buffer, "cmpstr");
-  x64_emitir(buffer, kCmpstr);
-  x64_etiqueta(buffer, "print");
-  x64_emitir(buffer, kPrint);
-  x64_etiqueta(buffer, "print_int");
-  x64_emitir(buffer, kPrintInt);
-  x64_etiqueta(buffer, "write");
-  x64_emitir(buffer, kWrite);
-  x64_emitir(buffer, kTextos);
+  Ensamblador a(buffer);
+  const Bloque k(a);
+  emitir_fatal(a, k);
+  emitir_exit(a, k);
+  emitir_truth(a);
+  emitir_cmpstr(a);
+  emitir_print(a, k);
+  emitir_print_int(a, k);
+  emitir_write(a, k);
+  emitir_textos(a, k);
 }
 
 }  // namespace zovezodid

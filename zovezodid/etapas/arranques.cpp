@@ -20,6 +20,14 @@ void arranque_windows_etapa1(BufferCodigo& buffer, int64_t globales) {
   x64_llamar_principal(a, globales, ecx, "win_exit");
 }
 
+void arranque_windows_etapa2(BufferCodigo& buffer, int64_t globales) {
+  {
+    Ensamblador a(buffer);
+    a.lea(r12, etq("arena_inicio"));
+  }
+  arranque_windows_etapa1(buffer, globales);
+}
+
 void arranque_windows_etapa3(BufferCodigo& buffer, int64_t globales) {
   arranque_windows_reserva(buffer, globales, kReservaPila);
 }

@@ -12,6 +12,10 @@ namespace zovezodid {
 // untouched. 26 bytes plus 4 per global.
 void arranque_windows_etapa1(BufferCodigo& buffer, int64_t globales);
 
+// Stage 2: lea r12,[rip+arena_inicio], the bump pointer, then the stage-1
+// start-up.
+void arranque_windows_etapa2(BufferCodigo& buffer, int64_t globales);
+
 // Stages 3 to 5d: the current start-up with the smaller reserve (runtime
 // context below gc_meta, heap from arena_inicio to arena_fin). 63 bytes plus
 // 4 per global.

@@ -1,5 +1,7 @@
 #include "zovezodid/etapas/driver_etapas.h"
 
+#include "zovezodid/fallo.h"
+#include "zovezodid/generador/bucle_traduccion.h"
 #include "zovezodid/runtime/realbits.h"
 
 namespace zovezodid {
@@ -11,7 +13,9 @@ constexpr int kTipoReal = 5;
 }  // namespace
 
 std::string generar_etapa(const EtapaDriver& e, ModuloPcode& modulo) {
-  if (e.version_maxima >= 0 && (modulo.version_menor < e.version_minima || modulo.version_menor > e.version_maxima))
+  const ObjetivoEtapas& objetivo = *e.objetivo;
+  if (objetivo.comprueba_version &&
+      (modulo.version_menor < e.version_minima || modulo.version_menor > e.version_maxima))
     fallar_backend(e.mensaje_version);
 
   EnlaceRealbits enlace{-1, modulo.num_instrucciones};
@@ -27,17 +31,23 @@ std::string generar_etapa(const EtapaDriver& e, ModuloPcode& modulo) {
       if (c.tipo == kTipoReal) fallar_backend("constante real no soportada");
   }
 
-  if (e.previo != nullptr) e.previo(buffer);
-  e.arranque(buffer, static_cast<int64_t>(modulo.globales.size()));
+  const ArranqueObjetivo& arranque = objetivo.arranques[static_cast<size_t>(e.memoria)];
+  if (e.mxcsr) x64_mxcsr(buffer);
+  arranque.arranque(buffer, static_cast<int64_t>(modulo.globales.size()));
 
-  traducir_funciones(buffer, modulo, e.bucle,
-                     [&](uint32_t a, int64_t ip) { e.nativa(buffer, a, ip, enlace); });
+  const ReglasBucle reglas = {e.maximo_locales, arranque.prologo, arranque.guarda, e.puntos_seguros, e.operadores};
+  traducir_funciones(buffer, modulo, reglas, [&](uint32_t a, int64_t ip) { e.nativa(buffer, a, ip, enlace); });
 
-  for (EmisorRuntime emitir : e.runtime) emitir(buffer);
+  objetivo.base(buffer);
+  for (FamiliaEtapa f : e.runtime) {
+    const EmisorRuntime emitir = objetivo.familias[static_cast<size_t>(f)];
+    if (emitir == nullptr) fatal();
+    emitir(buffer);
+  }
 
-  for (const SimboloFijo& s : e.simbolos) plantar_simbolo(buffer, s.nombre, s.valor);
+  for (const SimboloFijo& s : objetivo.simbolos(e)) plantar_simbolo(buffer, s.nombre, s.valor);
 
-  return e.imagen(x64_ensamblar(buffer));
+  return objetivo.imagen(e, x64_ensamblar(buffer));
 }
 
 }  // namespace zovezodid

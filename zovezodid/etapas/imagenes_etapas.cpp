@@ -75,7 +75,9 @@ Idata idata_etapa(const DisposicionEtapa& d) {
   return {pe::colocar_elementos(std::move(descriptores), std::move(elementos)), fin_iat};
 }
 
-std::string imagen_etapa(std::string_view codigo_final, const DisposicionEtapa& d) {
+}  // namespace
+
+std::string imagen_windows_etapa(std::string_view codigo_final, const DisposicionEtapa& d) {
   const int64_t longitud = static_cast<int64_t>(codigo_final.size());
   if (longitud > kLimiteCodigo) wsys_fail("Windows: codigo excesivo");
   const int64_t crudo_texto = alinear(longitud, 512);
@@ -97,8 +99,6 @@ std::string imagen_etapa(std::string_view codigo_final, const DisposicionEtapa& 
   return pe::cabeceras_pe(v) + pe_rellenar(codigo_final, crudo_texto) + pe_rellenar(idata.bytes, d.crudo_idata);
 }
 
-}  // namespace
-
 // KERNEL32.dll's lookup table at 64, its address table on the next 16-byte
 // boundary, then SHELL32.dll's lookup table and address table likewise.
 int64_t iat_kernel32_etapa(const DisposicionEtapa& d) {
@@ -116,10 +116,10 @@ const DisposicionEtapa kImagenEtapa5b = {9, false, 224, false, 512, 0x1002000};
 const DisposicionEtapa kImagenEtapa5c = {12, true, 320, false, 1024, 0x1002000};
 const DisposicionEtapa kImagenEtapa5d = {16, true, 400, false, 1024, 0x1002000};
 
-std::string imagen_windows_etapa1(std::string_view c) { return imagen_etapa(c, kImagenEtapa1); }
-std::string imagen_windows_etapa2(std::string_view c) { return imagen_etapa(c, kImagenEtapa2); }
-std::string imagen_windows_etapa5b(std::string_view c) { return imagen_etapa(c, kImagenEtapa5b); }
-std::string imagen_windows_etapa5c(std::string_view c) { return imagen_etapa(c, kImagenEtapa5c); }
-std::string imagen_windows_etapa5d(std::string_view c) { return imagen_etapa(c, kImagenEtapa5d); }
+std::string imagen_windows_etapa1(std::string_view c) { return imagen_windows_etapa(c, kImagenEtapa1); }
+std::string imagen_windows_etapa2(std::string_view c) { return imagen_windows_etapa(c, kImagenEtapa2); }
+std::string imagen_windows_etapa5b(std::string_view c) { return imagen_windows_etapa(c, kImagenEtapa5b); }
+std::string imagen_windows_etapa5c(std::string_view c) { return imagen_windows_etapa(c, kImagenEtapa5c); }
+std::string imagen_windows_etapa5d(std::string_view c) { return imagen_windows_etapa(c, kImagenEtapa5d); }
 
 }  // namespace zovezodid

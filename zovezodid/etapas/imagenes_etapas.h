@@ -36,4 +36,7 @@ int64_t iat_shell32_etapa(const DisposicionEtapa& d);
 extern const DisposicionEtapa kImagenEtapa1, kImagenEtapa2, kImagenEtapa5b, kImagenEtapa5c,
     kImagenEtapa5d;
 
+// The image of a layout; each builder above is this with its own.
+std::string imagen_windows_etapa(std::string_view codigo_final, const DisposicionEtapa& disposicion);
+
 }  // namespace zovezodid

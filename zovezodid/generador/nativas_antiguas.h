@@ -3,31 +3,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/enlace_realbits.h"
 
 namespace zovezodid {
 
-// The emission flags of the drivers of levels 1.4 to 1.6, all falso at the
-// start of a translation and set while CALL_NATIVE is translated.
-struct BanderasAntiguas {
-  bool usa_estado = false;             // 26
-  bool usa_listar = false;             // 27
-  bool usa_permisos = false;           // 28
-  bool usa_descriptores = false;       // 29 to 34
-  bool usa_lectura_escritura = false;  // 31, 32
-  bool usa_posicionar = false;         // 33, 34
-};
-
-// CALL_NATIVE a (22 <= a <= 41) as one call of its runtime routine in these
-// drivers (the native table's older one where it has one); sets the flags of
-// the native's uses.
-void llamar_nativa_antigua(BufferCodigo& buffer, uint32_t a, BanderasAntiguas& banderas);
-
-// The native dispatch of a driver of levels 1.4 to 1.6: natives from umbral
-// on (at most NUM_NATIVAS) fail with `rechazo`, 0 to 21 go to
-// nativa_linea_ruta, the others through llamar_nativa_antigua.
+// CALL_NATIVE a at ip in a driver of levels 1.0 to 1.6 that knows the natives
+// below `umbral`: natives 22 to umbral - 1 become one call of their runtime
+// routine (the native table's older one where it has one) and add their uses
+// to `usos`; natives from umbral on fail with `rechazo`, or when it is empty
+// go to nativa_linea_ruta as natives 0 to 21 do (which fails with its own
+// message for a native it does not know).
 void traducir_nativa_antigua(BufferCodigo& buffer, uint32_t a, int64_t ip, const EnlaceRealbits& enlace,
-                             BanderasAntiguas& banderas, uint32_t umbral, std::string_view rechazo);
+                             Usos& usos, uint32_t umbral, std::string_view rechazo);
 
 }  // namespace zovezodid

@@ -1,24 +1,22 @@
 #pragma once
 
-#include "zovezodid/pe/imagenes_antiguas.h"
+#include "zovezodid/generador/traduccion_antigua.h"
+#include "zovezodid/tabla_nativas.h"
 #include "zovezodid/x64/buffer.h"
 
 namespace zovezodid {
 
-// Runtime heads and symbols of the drivers of levels 1.0 to 1.6.
+// Runtime and fixed symbols of the drivers of levels 1.0 to 1.6, which have
+// no arena extension.
 
-// The five emitters of levels 1.0 to 1.2 (base, heap, xio, arguments, line
-// and path).
-void emitir_runtime_etapa5e(BufferCodigo& buffer);
-// Those of level 1.0 to 1.2, then emitir_w13_fs.
-void emitir_runtime_v13(BufferCodigo& buffer);
+// The runtime families of the driver of level 1.nivel at `revision`, in the
+// one order every driver keeps: those of its level and revision always, the
+// flagged ones when the module's natives have their use.
+void emitir_runtime_antiguo(BufferCodigo& buffer, int nivel, char revision, Usos usos);
 
-// The seven emitters every driver of levels 1.4 to 1.6 calls (those of level
-// 1.3 and emitir_w14a_rename).
-void emitir_cabeza_antigua(BufferCodigo& buffer);
-
-// The fixed symbols of the image the translation gets, where that builder
-// lays them out.
+// The symbols the image's builder provides: its KERNEL32.dll slots, iat_argv
+// at its SHELL32.dll slot, the heap, and fd_table and iat_rtlversion where it
+// has them.
 void plantar_simbolos_antiguos(BufferCodigo& buffer, ImagenAntigua imagen);
 
 }  // namespace zovezodid

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "zovezodid/pcode/modulo.h"
 #include "zovezodid/pe/imagenes_antiguas.h"
 #include "zovezodid/x64/buffer.h"
@@ -17,10 +14,12 @@ struct TraduccionAntigua {
   ImagenAntigua imagen = ImagenAntigua::etapa5e;
 };
 
-// Each follows the chain of older drivers from its own link down
+// The drivers of levels 1.0 to 1.6 are rows of one table, run by one loop
+// along the chain
 //   v16d -> v16c -> v16b -> v16a -> v15 -> v14 -> v13 -> etapa5e
-// and returns the translation of the driver that keeps the module. May extend
-// the module in place; faults end the process through fallar_backend.
+// Each entry below starts at its own row, goes down to the driver that keeps
+// the module and returns that driver's translation. May extend the module in
+// place; faults end the process through fallar_backend.
 TraduccionAntigua traducir_windows_etapa5e(ModuloPcode& modulo);
 TraduccionAntigua traducir_windows_v13(ModuloPcode& modulo);
 TraduccionAntigua traducir_windows_v14(ModuloPcode& modulo);

@@ -1,5 +1,6 @@
 #include "zovezodid/pcode/cargador.h"
 
+#include "zovezodid/pcode/barrido_pila.h"
 #include "zovezodid/pcode/fallar_pcode.h"
 #include "zovezodid/pcode/leer_modulo.h"
 #include "zovezodid/pcode/niveles.h"
@@ -17,6 +18,7 @@ ModuloPcode cargar(std::string_view bytes, int nivel) {
   const TablaAridades aridades = prefijo_aridades(tabla_niveles[nivel].longitud_tabla);
   if (modulo.funciones[0].parametros != 0) fallar_pcode("principal con parametros");
   uint32_t fin_previo = 0;
+  std::vector<int32_t> alturas;
   const size_t n = modulo.funciones.size();
   for (size_t i = 0; i < n; ++i) {
     const FuncionPcode& f = modulo.funciones[(i + 1) % n];
@@ -24,9 +26,14 @@ ModuloPcode cargar(std::string_view bytes, int nivel) {
         f.parametros > f.locales || f.locales > MAXIMO_LOCALES)
       fallar_pcode("region de funcion invalida");
     fin_previo = f.fin;
-    for (uint32_t ip = f.inicio; ip < f.fin; ++ip)
-      validar_en_nivel(nivel, modulo, f, decodificar_instruccion(modulo, ip), aridades);
-    validar_pila(modulo, f);
+    // Most instructions are judged by their operand's range, the rest by the
+    // validator of the level; a function the sweep leaves unproved gets
+    // validar_pila.
+    const RangosFuncion rangos(modulo, f);
+    const bool probado = barrer_funcion(modulo, f, alturas, [&](const InstruccionPcode& ins) {
+      if (!rangos.admite(ins)) validar_en_nivel(nivel, modulo, f, ins, aridades);
+    });
+    if (!probado) validar_pila(modulo, f);
   }
   if (fin_previo != modulo.num_instrucciones) fallar_pcode("codigo sin funcion");
   return modulo;

@@ -51,19 +51,31 @@ inline constexpr uint32_t BYTES_INSTRUCCION = 13;
 // past the end is a broken contract: the process ends with status 1, silently.
 uint32_t leer_u32_en(std::string_view bytes, uint64_t desplazamiento);
 
-// The record at byte 13*ip of modulo.instrucciones. ip must be below
-// num_instrucciones (a broken contract otherwise, as for leer_u32_en).
-// Inline: the loader, the validators and the drivers decode every
-// instruction several times.
-inline InstruccionPcode decodificar_instruccion(const ModuloPcode& modulo, uint64_t ip) {
-  const uint64_t base = BYTES_INSTRUCCION * ip;
-  if (ip >= modulo.num_instrucciones || base + BYTES_INSTRUCCION > modulo.instrucciones.size()) fatal();
-  const auto* p = reinterpret_cast<const unsigned char*>(modulo.instrucciones.data()) + base;
+// The instruction record at p (BYTES_INSTRUCCION bytes), decoded.
+inline InstruccionPcode decodificar_registro(const unsigned char* p) {
   auto u32 = [p](int k) {
     return static_cast<uint32_t>(p[k]) | static_cast<uint32_t>(p[k + 1]) << 8 | static_cast<uint32_t>(p[k + 2]) << 16 |
            static_cast<uint32_t>(p[k + 3]) << 24;
   };
   return InstruccionPcode{p[0], u32(1), u32(5), u32(9)};
+}
+
+// The records of the n instructions from desde on, in modulo.instrucciones.
+// They must exist (a broken contract otherwise, as for leer_u32_en).
+inline const unsigned char* registros(const ModuloPcode& modulo, uint64_t desde, uint64_t n) {
+  if (desde > modulo.num_instrucciones || n > modulo.num_instrucciones - desde ||
+      BYTES_INSTRUCCION * (desde + n) > modulo.instrucciones.size())
+    fatal();
+  return reinterpret_cast<const unsigned char*>(modulo.instrucciones.data()) + BYTES_INSTRUCCION * desde;
+}
+
+// The record at byte 13*ip of modulo.instrucciones. ip must be below
+// num_instrucciones (a broken contract otherwise, as for leer_u32_en).
+// Inline: the drivers decode every instruction, some of them several times.
+inline InstruccionPcode decodificar_instruccion(const ModuloPcode& modulo, uint64_t ip) {
+  const uint64_t base = BYTES_INSTRUCCION * ip;
+  if (ip >= modulo.num_instrucciones || base + BYTES_INSTRUCCION > modulo.instrucciones.size()) fatal();
+  return decodificar_registro(reinterpret_cast<const unsigned char*>(modulo.instrucciones.data()) + base);
 }
 
 }  // namespace zovezodid

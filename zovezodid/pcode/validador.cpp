@@ -21,47 +21,54 @@ TablaAridades prefijo_aridades(uint32_t longitud) {
   return TablaAridades(aridad_nativas).first(std::min<size_t>(longitud, aridad_nativas.size()));
 }
 
+RangoOperando rango_operando(OperandoA tipo, const ModuloPcode& modulo, const FuncionPcode& funcion) {
+  switch (tipo) {
+    case OperandoA::reservado: return {0, 1, "operandos reservados no nulos"};
+    case OperandoA::constante: return {0, modulo.constantes.size(), "constante inexistente"};
+    case OperandoA::local: return {0, funcion.locales, "local inexistente"};
+    case OperandoA::global: return {0, modulo.globales.size(), "global inexistente"};
+    case OperandoA::destino:
+      return {funcion.inicio, funcion.fin > funcion.inicio ? funcion.fin - funcion.inicio : 0u,
+              "salto fuera de funcion"};
+    case OperandoA::elementos: return {0, uint64_t{MAXIMO_ARREGLO} + 1, "arreglo excesivo"};
+    case OperandoA::funcion: return {0, 0, "llamada invalida"};
+    case OperandoA::nativa: return {0, 0, "nativa invalida"};
+  }
+  return {};
+}
+
+RangosFuncion::RangosFuncion(const ModuloPcode& modulo, const FuncionPcode& funcion) {
+  for (size_t k = 0; k < rangos_.size(); ++k)
+    rangos_[k] = rango_operando(static_cast<OperandoA>(k), modulo, funcion);
+}
+
 void validar_instruccion(const ModuloPcode& modulo, const FuncionPcode& funcion,
                          const InstruccionPcode& ins, TablaAridades aridades) {
   if (ins.opcode < 0 || ins.opcode >= NUM_OPCODES) fallar_pcode("opcode desconocido");
-  switch (ins.opcode) {
-    case PUSH_CONST:
-      if (ins.a >= modulo.constantes.size()) fallar_pcode("constante inexistente");
+  const FilaOpcode& fila = tabla_opcodes[ins.opcode];
+  switch (fila.operando_a) {
+    case OperandoA::reservado:
       break;
-    case LOAD_LOCAL:
-    case STORE_LOCAL:
-      if (ins.a >= funcion.locales) fallar_pcode("local inexistente");
-      break;
-    case LOAD_GLOBAL:
-    case STORE_GLOBAL:
-      if (ins.a >= modulo.globales.size()) fallar_pcode("global inexistente");
-      break;
-    case JMP:
-    case JMP_FALSO:
-    case JMP_VERDADERO:
-      if (ins.a < funcion.inicio || ins.a >= funcion.fin) fallar_pcode("salto fuera de funcion");
-      break;
-    case CALL:
+    case OperandoA::funcion:
       if (ins.a == 0 || ins.a >= modulo.funciones.size() ||
           ins.b != modulo.funciones[ins.a].parametros)
         fallar_pcode("llamada invalida");
       break;
-    case CALL_NATIVE:
+    case OperandoA::nativa:
       if (aridad_invalida(ins, aridades)) fallar_pcode("nativa invalida");
       // Levels 1.1 and 1.2 share the table of level 1.0 and are told apart here.
       for (int nivel : {1, 2}) {
-        const FilaNivel& fila = tabla_niveles[nivel];
-        if (ins.a >= fila.primera_nativa && modulo.version_menor < nivel)
-          fallar_pcode(fila.mensaje_version);
+        const FilaNivel& fila_nivel = tabla_niveles[nivel];
+        if (ins.a >= fila_nivel.primera_nativa && modulo.version_menor < nivel)
+          fallar_pcode(fila_nivel.mensaje_version);
       }
       break;
-    case NEW_ARRAY:
-      if (ins.a > MAXIMO_ARREGLO) fallar_pcode("arreglo excesivo");
+    default: {
+      const RangoOperando rango = rango_operando(fila.operando_a, modulo, funcion);
+      if (!rango.contiene(ins.a)) fallar_pcode(rango.mensaje);
       break;
-    default:
-      break;
+    }
   }
-  const FilaOpcode& fila = tabla_opcodes[ins.opcode];
   if ((!fila.usa_a && ins.a != 0) || (!fila.usa_b && ins.b != 0))
     fallar_pcode("operandos reservados no nulos");
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "zovezodid/pcode/modulo.h"
+#include "zovezodid/pcode/opcodes.h"
 
 namespace zovezodid {
 
@@ -45,5 +48,37 @@ void validar_instruccion_v110(const ModuloPcode& modulo, const FuncionPcode& fun
 
 // Largest element count of NEW_ARRAY.
 inline constexpr uint32_t MAXIMO_ARREGLO = 1000000;
+
+// The values operand a of one kind may take in one function, desde to
+// desde + cuantos - 1, and the rule's message for a value outside them. The
+// operands of CALL and CALL_NATIVE are judged by more than a range, and
+// theirs is empty.
+struct RangoOperando {
+  uint32_t desde = 0;
+  uint64_t cuantos = 0;
+  std::string_view mensaje;
+
+  bool contiene(uint32_t a) const { return uint64_t{a} - desde < cuantos; }
+};
+
+// The range of operand a of that kind in funcion of modulo.
+RangoOperando rango_operando(OperandoA tipo, const ModuloPcode& modulo, const FuncionPcode& funcion);
+
+// The ranges of every kind of operand a in one function, so that most
+// instructions are judged by one comparison. admite holds only for an
+// instruction that validar_instruccion accepts in that function, at any
+// level; CALL, CALL_NATIVE and unknown opcodes are never admitted.
+class RangosFuncion {
+ public:
+  RangosFuncion(const ModuloPcode& modulo, const FuncionPcode& funcion);
+
+  bool admite(const InstruccionPcode& ins) const {
+    if (static_cast<unsigned>(ins.opcode) >= NUM_OPCODES || ins.b != 0) return false;
+    return rangos_[static_cast<size_t>(tabla_opcodes[ins.opcode].operando_a)].contiene(ins.a);
+  }
+
+ private:
+  std::array<RangoOperando, NUM_OPERANDOS_A> rangos_;
+};
 
 }  // namespace zovezodid

@@ -14,11 +14,13 @@
 namespace zovezodid::x64 {
 
 // One instruction. A rel32 field (jump or call target, rip-relative operand)
-// is left zero; its operand is ops[operando_rel].
+// or the rel8 field of a short jump is left zero; its operand is
+// ops[operando_rel].
 struct Codificada {
   std::array<char, 15> b{};
   uint8_t n = 0;
-  int8_t rel = -1;           // offset of the rel32 field
+  int8_t rel = -1;           // offset of the rel32 or rel8 field
+  uint8_t n_rel = 0;         // its width in bytes
   int8_t operando_rel = -1;  // the operand it reaches
   int8_t disp = -1;          // offset of a 32-bit displacement
   int8_t imm = -1;           // offset of the immediate
@@ -95,7 +97,7 @@ constexpr int elegir_forma(const Candidatas& c, const Operando* ops) {
 }
 
 // Prefix, REX, opcode, ModRM, SIB, displacement, rel32 of a rip-relative
-// operand, immediate, rel32 of a jump or call.
+// operand, immediate, rel32 (or rel8) of a jump or call.
 constexpr Codificada codificar_forma(const Forma& f, const Operando* ops, Cc cc) {
   using namespace codificacion_detalle;
   Codificada c;
@@ -194,17 +196,15 @@ constexpr Codificada codificar_forma(const Forma& f, const Operando* ops, Cc cc)
   c.poner(ultimo);
   if (disp >= 0) c.disp = static_cast<int8_t>(c.n + disp);
   for (size_t k = 0; k < n_modrm; ++k) c.poner(modrm[k]);
-  if (campo_rm && campo_rm->rip) {
+  auto campo_rel = [&c](int operando, uint8_t ancho) {
     c.rel = static_cast<int8_t>(c.n);
-    c.operando_rel = static_cast<int8_t>(rm);
-    c.poner_le(0, 4);
-  }
+    c.n_rel = ancho;
+    c.operando_rel = static_cast<int8_t>(operando);
+    c.poner_le(0, ancho);
+  };
+  if (campo_rm && campo_rm->rip) campo_rel(rm, 4);
   inmediato();
-  if (destino >= 0) {
-    c.rel = static_cast<int8_t>(c.n);
-    c.operando_rel = static_cast<int8_t>(destino);
-    c.poner_le(0, 4);
-  }
+  if (destino >= 0) campo_rel(destino, f.ops[static_cast<size_t>(destino)] == Tipo::rel8 ? 1 : 4);
   return c;
 }
 

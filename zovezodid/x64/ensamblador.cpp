@@ -18,6 +18,12 @@ constexpr bool formas_unicas() {
 }
 static_assert(formas_unicas());
 
+// The byte of a short jump's displacement.
+char rel8(int64_t d) {
+  if (d < -128 || d > 127) fallar_backend("desplazamiento fuera de rango");
+  return static_cast<char>(d);
+}
+
 }  // namespace
 
 void Ensamblador::preparar() {
@@ -36,7 +42,9 @@ void Ensamblador::volcar() {
   if (buffer_.posicion != base_) fallar_backend("buffer modificado durante el ensamblado");
   std::vector<Pendiente*> campos;
   for (Pendiente& r : refs_) {
-    if (!r.volcado) campos.push_back(&r);
+    if (r.volcado) continue;
+    if (r.ancho != 4) fallar_backend("etiqueta local sin definir");
+    campos.push_back(&r);
   }
   std::sort(campos.begin(), campos.end(), [](const Pendiente* x, const Pendiente* y) { return x->offset < y->offset; });
   auto campo = campos.begin();
@@ -102,6 +110,8 @@ void Ensamblador::ligar(Local l) {
     }
     if (r.volcado) {
       buffer_.partes.escribir_le32(r.fin - 4, aqui - r.fin);
+    } else if (r.ancho == 1) {
+      pendiente_[r.offset] = rel8(aqui - r.fin);
     } else {
       pendiente_.replace(r.offset, 4, bytes_le32(aqui - r.fin));
     }
@@ -115,9 +125,11 @@ void Ensamblador::bytes(std::string_view b) {
   pendiente_ += b;
 }
 
-// The rel32 field that ends a jump, a call or a rip-relative operand.
-void Ensamblador::salto(const Operando& destino) {
+// The rel32 field that ends a jump, a call or a rip-relative operand, or the
+// rel8 of a short jump (ancho 1, to a local label only).
+void Ensamblador::salto(const Operando& destino, uint8_t ancho) {
   if (destino.local < 0) {
+    if (ancho != 4) fallar_backend("etiqueta local sin definir");
     const Etiqueta e = destino.numerada ? destino.numero : etiqueta_nombrada(buffer_, destino.etiqueta);
     eventos_.push_back(Evento{pendiente_.size(), false, e});
     pendiente_.append(4, '\0');
@@ -125,12 +137,14 @@ void Ensamblador::salto(const Operando& destino) {
   }
   const auto id = static_cast<uint32_t>(destino.local);
   if (id >= locales_.size()) fallar_backend("etiqueta local ajena");
-  const int64_t fin = posicion() + 4;
-  if (locales_[id] >= 0) {
-    pendiente_ += bytes_le32(locales_[id] - fin);
+  const int64_t fin = posicion() + ancho;
+  if (locales_[id] < 0) {
+    refs_.push_back(Pendiente{fin, id, pendiente_.size(), false, ancho});
+    pendiente_.append(ancho, '\0');
+  } else if (ancho == 1) {
+    pendiente_ += rel8(locales_[id] - fin);
   } else {
-    refs_.push_back(Pendiente{fin, id, pendiente_.size(), false});
-    pendiente_.append(4, '\0');
+    pendiente_ += bytes_le32(locales_[id] - fin);
   }
 }
 
@@ -157,8 +171,8 @@ void Ensamblador::codificar(const Forma& f, const Operando* ops, Cc cc) {
   }
   const auto rel = static_cast<size_t>(c.rel);
   pendiente_.append(c.b.data(), rel);
-  salto(ops[c.operando_rel]);
-  pendiente_.append(c.b.data() + rel + 4, c.n - rel - 4);
+  salto(ops[c.operando_rel], c.n_rel);
+  pendiente_.append(c.b.data() + rel + c.n_rel, c.n - rel - c.n_rel);
 }
 
 }  // namespace zovezodid::x64

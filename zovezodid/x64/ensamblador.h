@@ -19,7 +19,8 @@
 // Global labels (routine entries, "fatal", "dato:k", iat_ symbols) go through
 // the buffer's label table and rel32 fixups. Local labels (Local) name places
 // inside a routine: they never enter the label table and are resolved by the
-// layer itself. The layer keeps the code it has been given until terminar(),
+// layer itself, also as short jumps (jmp(corto(l))) and rip-relative
+// addresses (lea(rsi, rip + l)). The layer keeps the code it has been given until terminar(),
 // buffer() or its destruction, then appends it to the buffer in order.
 
 #include <concepts>
@@ -49,7 +50,8 @@ class Ensamblador {
   void terminar();
   // The buffer, with everything held so far appended: for templates and
   // encoders that write it directly between typed instructions. Jumps to
-  // local labels bound later are still filled in.
+  // local labels bound later are still filled in, but for short jumps, whose
+  // labels must be bound by then.
   BufferCodigo& buffer();
 
   // Defines a global label (routine entry) here, by name or by number.
@@ -75,7 +77,7 @@ class Ensamblador {
   ZV_INSTR(neg) ZV_INSTR(not_) ZV_INSTR(shl) ZV_INSTR(shr) ZV_INSTR(sar) ZV_INSTR(imul)
   ZV_INSTR(mul) ZV_INSTR(div) ZV_INSTR(idiv) ZV_INSTR(bsr) ZV_INSTR(bsf) ZV_INSTR(cqo) ZV_INSTR(cdq)
   ZV_INSTR(jmp)
-  ZV_INSTR(call) ZV_INSTR(ret) ZV_INSTR(int3) ZV_INSTR(syscall) ZV_INSTR(rep_movsb) ZV_INSTR(rep_stosb)
+  ZV_INSTR(call) ZV_INSTR(ret) ZV_INSTR(int3) ZV_INSTR(ud2) ZV_INSTR(syscall) ZV_INSTR(rep_movsb) ZV_INSTR(rep_stosb)
   ZV_INSTR(rep_movsq) ZV_INSTR(rep_stosq) ZV_INSTR(movq) ZV_INSTR(movsd) ZV_INSTR(addsd)
   ZV_INSTR(subsd) ZV_INSTR(mulsd) ZV_INSTR(divsd) ZV_INSTR(sqrtsd) ZV_INSTR(ucomisd)
   ZV_INSTR(comisd) ZV_INSTR(cvtsi2sd) ZV_INSTR(cvttsd2si) ZV_INSTR(cvtsd2si) ZV_INSTR(xorpd) ZV_INSTR(ldmxcsr)
@@ -112,7 +114,7 @@ class Ensamblador {
   void elegir(const Candidatas& c, const Operando* ops, Cc cc);
   void codificar(const Forma& f, const Operando* ops, Cc cc);
   void preparar();
-  void salto(const Operando& destino);
+  void salto(const Operando& destino, uint8_t ancho);
 
   struct Evento {
     size_t offset;
@@ -120,10 +122,11 @@ class Ensamblador {
     Etiqueta etiqueta;
   };
   struct Pendiente {
-    int64_t fin;     // position just past the rel32 field
+    int64_t fin;     // position just past the field
     uint32_t local;
     size_t offset;   // of the field in pendiente_ while it is held here
     bool volcado;    // appended to the buffer (its field at fin - 4)
+    uint8_t ancho;   // 4, or 1 for a short jump, which is never appended pending
   };
   void volcar();
 

@@ -20,7 +20,8 @@ enum class Tipo : uint8_t {
   mem8, mem16, mem32, mem64,
   dir,  // an address without size (lea)
   imm8, imm16, imm32, imm64,
-  rel,  // rel32 to a label
+  rel,   // rel32 to a label
+  rel8,  // rel8 to a local label (short jumps)
   imm,
 };
 
@@ -31,7 +32,7 @@ enum class Cod : uint8_t {
   rm,  // ModRM: reg = operand 0, rm = operand 1; optional immediate
   m,   // ModRM: rm = operand 0, reg = digit; optional immediate or cl
   o,   // register in the low bits of the opcode; optional immediate
-  d,   // rel32 to a label
+  d,   // rel32 to a label, or rel8 for an operand of kind rel8
   i,   // immediate only
 };
 
@@ -39,7 +40,7 @@ enum class Mn : uint8_t {
   add, or_, adc, sbb, and_, sub, xor_, cmp, test,
   mov, movzx, movsx, movsxd, lea, push, pop,
   xchg, inc, dec, neg, not_, shl, shr, sar, imul, mul, div, idiv, cqo, cdq, bsr, bsf,
-  setcc, cmovcc, jmp, jcc, call, ret, int3, syscall,
+  setcc, cmovcc, jmp, jcc, call, ret, int3, ud2, syscall,
   rep_movsb, rep_stosb, rep_movsq, rep_stosq,
   movq, movsd, addsd, subsd, mulsd, divsd, sqrtsd, ucomisd, comisd,
   cvtsi2sd, cvttsd2si, cvtsd2si, xorpd, ldmxcsr,
@@ -231,14 +232,17 @@ inline constexpr Forma tabla[] = {
     F(Mn::cmovcc, "cmov", rm, {reg32, reg32}, {0x0F, 0x40}).CC(),
 
     F(Mn::jmp, "jmp", d, {rel}, {0xE9}),
+    F(Mn::jmp, "jmp", d, {rel8}, {0xEB}),
     F(Mn::jmp, "jmp", m, {reg64}, {0xFF}, 4),
     F(Mn::jmp, "jmp", m, {mem64}, {0xFF}, 4),
     F(Mn::jcc, "j", d, {rel}, {0x0F, 0x80}).CC(),
+    F(Mn::jcc, "j", d, {rel8}, {0x70}).CC(),
     F(Mn::call, "call", d, {rel}, {0xE8}),
     F(Mn::call, "call", m, {reg64}, {0xFF}, 2),
     F(Mn::call, "call", m, {mem64}, {0xFF}, 2),
     F(Mn::ret, "ret", zo, {}, {0xC3}),
     F(Mn::int3, "int3", zo, {}, {0xCC}),
+    F(Mn::ud2, "ud2", zo, {}, {0x0F, 0x0B}),
     F(Mn::syscall, "syscall", zo, {}, {0x0F, 0x05}),
     F(Mn::rep_movsb, "rep movsb", zo, {}, {0xA4}).P(0xF3),
     F(Mn::rep_stosb, "rep stosb", zo, {}, {0xAA}).P(0xF3),

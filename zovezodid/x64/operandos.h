@@ -194,6 +194,20 @@ struct Local {
   uint32_t id;
 };
 
+// A short jump's target: a local label within -128 to 127 bytes of the end
+// of the jump, reached with a rel8 (jmp(corto(l)), jcc(Cc::ne, corto(l))).
+struct Corto {
+  Local destino;
+};
+constexpr Corto corto(Local l) { return {l}; }
+
+// [rip + local label]: lea(rsi, rip + l) reaches a place inside the routine,
+// such as its own data, with a rel32 that the layer fills in itself.
+struct DirRipLocal {
+  Local destino;
+};
+constexpr DirRipLocal operator+(Rip, Local l) { return {l}; }
+
 // One operand with its kind, as the encoder sees it.
 struct Operando {
   Tipo tipo = Tipo::nada;
@@ -243,8 +257,10 @@ constexpr Tipo tipo_de() {
   else if constexpr (std::is_same_v<T, R64>) return Tipo::reg64;
   else if constexpr (std::is_same_v<T, Xmm>) return Tipo::xmm;
   else if constexpr (es_mem<T>::value || es_mem_rip<T>::value) return tipo_mem(tam_mem<T>::v);
-  else if constexpr (std::is_same_v<T, Dir> || std::is_same_v<T, DirRip> || es_dir_rip_plantilla<T>::value)
+  else if constexpr (std::is_same_v<T, Dir> || std::is_same_v<T, DirRip> || std::is_same_v<T, DirRipLocal> ||
+                     es_dir_rip_plantilla<T>::value)
     return Tipo::dir;
+  else if constexpr (std::is_same_v<T, Corto>) return Tipo::rel8;
   else if constexpr (std::is_same_v<T, Local> || std::is_same_v<T, Etiqueta> || es_etiqueta_plantilla<T>::value)
     return Tipo::rel;
   else if constexpr (es_inmediato_fijo<T>::value) return es_inmediato_fijo<T>::v;
@@ -263,7 +279,8 @@ template <int K> struct es_hueco<DirRipPlantilla<K>> : std::true_type {};
 template <int N, int K> struct es_hueco<MemRipPlantilla<N, K>> : std::true_type {};
 
 template <class T>
-constexpr bool es_rip = es_mem_rip<T>::value || std::is_same_v<T, DirRip> || es_dir_rip_plantilla<T>::value;
+constexpr bool es_rip = es_mem_rip<T>::value || std::is_same_v<T, DirRip> || std::is_same_v<T, DirRipLocal> ||
+                        es_dir_rip_plantilla<T>::value;
 
 constexpr Operando de_tipo(Tipo t, uint8_t reg = 0) {
   Operando o;
@@ -315,6 +332,12 @@ inline Operando operando(const DirRip& d) {
   o.etiqueta = d.etiqueta;
   return o;
 }
+constexpr Operando operando(const DirRipLocal& d) {
+  Operando o = de_tipo(Tipo::dir);
+  o.rip = true;
+  o.local = d.destino.id;
+  return o;
+}
 template <int K>
 constexpr Operando operando(const DirRipPlantilla<K>&) {
   Operando o = de_tipo(Tipo::dir);
@@ -334,6 +357,11 @@ constexpr Operando operando(const EtiquetaPlantilla<K>&) {
 constexpr Operando operando(const Local& l) {
   Operando o = de_tipo(Tipo::rel);
   o.local = l.id;
+  return o;
+}
+constexpr Operando operando(const Corto& c) {
+  Operando o = de_tipo(Tipo::rel8);
+  o.local = c.destino.id;
   return o;
 }
 template <Tipo T>

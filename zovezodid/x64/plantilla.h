@@ -250,7 +250,8 @@ consteval auto instruccion(Cc cc, const A&... a) {
   static_assert(c.n > 0, "no form of this mnemonic takes these operands");
   static_assert(!((detalle::es_rip<A> || ...) && c.con_inmediato),
                 "a rip-relative operand cannot be followed by an immediate");
-  static_assert((!std::is_same_v<A, Local> && ...) && (!std::is_same_v<A, Etiqueta> && ...) &&
+  static_assert((!std::is_same_v<A, Local> && ...) && (!std::is_same_v<A, Corto> && ...) &&
+                    (!std::is_same_v<A, DirRipLocal> && ...) && (!std::is_same_v<A, Etiqueta> && ...) &&
                     (!std::is_same_v<A, DirRip> && ...) && (!std::is_convertible_v<const A&, std::string_view> && ...),
                 "a template names its labels L0 ... L3 and gets them when emitted");
   constexpr int nv = ((int{hueco_disp<A>::value} + int{hueco_imm<A>::value}) + ... + 0);
@@ -302,7 +303,7 @@ ZV_INSTR(xor_) ZV_INSTR(cmp) ZV_INSTR(test) ZV_INSTR(mov) ZV_INSTR(movzx) ZV_INS
 ZV_INSTR(movsxd) ZV_INSTR(lea) ZV_INSTR(push) ZV_INSTR(pop) ZV_INSTR(xchg) ZV_INSTR(inc) ZV_INSTR(dec)
 ZV_INSTR(neg) ZV_INSTR(not_) ZV_INSTR(shl) ZV_INSTR(shr) ZV_INSTR(sar) ZV_INSTR(imul)
 ZV_INSTR(mul) ZV_INSTR(div) ZV_INSTR(idiv) ZV_INSTR(bsr) ZV_INSTR(bsf) ZV_INSTR(cqo) ZV_INSTR(cdq)
-ZV_INSTR(jmp) ZV_INSTR(call) ZV_INSTR(ret) ZV_INSTR(int3) ZV_INSTR(syscall) ZV_INSTR(rep_movsb) ZV_INSTR(rep_stosb)
+ZV_INSTR(jmp) ZV_INSTR(call) ZV_INSTR(ret) ZV_INSTR(int3) ZV_INSTR(ud2) ZV_INSTR(syscall) ZV_INSTR(rep_movsb) ZV_INSTR(rep_stosb)
 ZV_INSTR(rep_movsq) ZV_INSTR(rep_stosq) ZV_INSTR(movq) ZV_INSTR(movsd) ZV_INSTR(addsd)
 ZV_INSTR(subsd) ZV_INSTR(mulsd) ZV_INSTR(divsd) ZV_INSTR(sqrtsd) ZV_INSTR(ucomisd)
 ZV_INSTR(comisd) ZV_INSTR(cvtsi2sd) ZV_INSTR(cvttsd2si) ZV_INSTR(cvtsd2si) ZV_INSTR(xorpd) ZV_INSTR(ldmxcsr)

@@ -42,6 +42,23 @@ const std::vector<Caso> kCasos = {
     {"OrdenEnAnchura", "principal 0\n PUSH_NULO\n JMP_FALSO @r\n POP\n@r:\n RET\n",
      "RET exige exactamente un resultado"},
     {"BucleInfinito", "principal 0\n@i:\n JMP @i\n", ""},
+    {"BucleConCondicion",
+     "principal 0\n@c:\n PUSH_VERDADERO\n JMP_FALSO @fin\n PUSH_NULO\n POP\n JMP @c\n@fin:\n PUSH_NULO\n RET\n", ""},
+    // Code first reached by a jump back from below it.
+    {"SaltoAtrasACodigoSaltado",
+     "principal 0\n JMP @c\n@b:\n PUSH_NULO\n POP\n@c:\n PUSH_VERDADERO\n JMP_VERDADERO @b\n PUSH_NULO\n RET\n", ""},
+    {"SaltoAtrasACodigoSaltadoQueVacia",
+     "principal 0\n JMP @c\n@b:\n POP\n PUSH_NULO\n@c:\n PUSH_VERDADERO\n JMP_VERDADERO @b\n PUSH_NULO\n RET\n",
+     "pila insuficiente"},
+    {"SaltoAtrasACodigoSaltadoQueDejaUnValor",
+     "principal 0\n JMP @c\n@b:\n PUSH_NULO\n@c:\n PUSH_VERDADERO\n JMP_VERDADERO @b\n PUSH_NULO\n RET\n",
+     "alturas de pila incompatibles"},
+    // The same in the main function, after a function whose second
+    // instruction is entered at height 0 as well.
+    {"SaltoAtrasACodigoSaltadoTrasOtraFuncion",
+     "funcion f 0 0\n JMP @s\n@s:\n PUSH_NULO\n RET\n"
+     "principal 0\n JMP @c\n@b:\n POP\n POP\n@c:\n PUSH_VERDADERO\n JMP_VERDADERO @b\n PUSH_NULO\n RET\n",
+     "pila insuficiente"},
     {"SaltoAtrasAlInicio", "principal 0\n@i:\n PUSH_NULO\n POP\n JMP @i\n", ""},
     {"SaltoAtrasConAltura1", "principal 0\n@i:\n PUSH_NULO\n JMP @i\n",
      "alturas de pila incompatibles"},

@@ -1,7 +1,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/comun/constructor_modulo.h"
 #include "tests/zovezodid/pcode/esperar.h"
+#include "zovezodid/pcode/cargador.h"
 #include "zovezodid/tabla_nativas.h"
 #include "zovezodid/pcode/niveles.h"
 #include "zovezodid/pcode/opcodes.h"
@@ -104,6 +106,33 @@ TEST_P(ValidarInstruccion, ConLaTablaCompleta) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reglas, ValidarInstruccion, testing::ValuesIn(kCasos),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// The same module as a file: functions f (instructions 0 to 9) and g (10 to
+// 19, 4 locals) take the places of f and kFuncion, and the instruction is
+// g's third, after its RET, where only the instruction rules reach it.
+std::string archivo_con(const Caso& c) {
+  prueba::ConstructorModulo m(c.version);
+  m.entero(1);
+  m.entero(2);
+  for (const char* g : {"a", "b", "c"}) m.global(g);
+  prueba::CuerpoFuncion& f = m.cuerpo(m.funcion("f", 2, 2));
+  prueba::CuerpoFuncion& g = m.cuerpo(m.funcion("g", 0, 4));
+  f.op("PUSH_NULO").op("RET");
+  g.op("PUSH_NULO").op("RET").op(c.opcode, c.a, c.b, 0xFFFFFFFF);
+  while (f.tamano() < 10) f.op("PUSH_NULO");
+  while (g.tamano() < 10) g.op("PUSH_NULO");
+  m.principal().op("PUSH_NULO").op("RET");
+  return m.bytes();
+}
+
+class ValidarEnElCargador : public testing::TestWithParam<Caso> {};
+
+TEST_P(ValidarEnElCargador, ComoElValidador) {
+  EXPECT_RESULTADO(cargar_modulo_v110(archivo_con(GetParam())), GetParam().mensaje);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reglas, ValidarEnElCargador, testing::ValuesIn(kCasos),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
 // The net rule for CALL_NATIVE as the main loader applies it, written out
@@ -212,6 +241,29 @@ TEST(ValidarInstruccionBase, TodosLosOpcodesSinOperandos) {
     EXPECT_ACEPTA(validar_instruccion(m, kFuncion, InstruccionPcode{fila.codigo, 0, 0, 123},
                                       prefijo_aridades(22)));
   }
+}
+
+// The loader's shortcut admits only what the validator accepts; tried on
+// every opcode byte with the operand values at the edges of every range.
+TEST(RangosFuncion, SoloAdmiteLoQueElValidadorAcepta) {
+  const ModuloPcode m = modulo(10);
+  const RangosFuncion rangos(m, kFuncion);
+  const uint32_t valores_a[] = {0, 1, 2, 3, 4, 9, 10, 19, 20, MAXIMO_ARREGLO, MAXIMO_ARREGLO + 1, kMax};
+  int admitidas = 0;
+  for (int opcode = 0; opcode < 256; ++opcode) {
+    for (uint32_t a : valores_a) {
+      for (uint32_t b : {0u, 1u, 2u}) {
+        const InstruccionPcode ins{opcode, a, b, 0};
+        if (!rangos.admite(ins)) continue;
+        ++admitidas;
+        SCOPED_TRACE("opcode " + std::to_string(opcode) + " a " + std::to_string(a) + " b " + std::to_string(b));
+        EXPECT_NE(opcode, CALL_NATIVE);
+        EXPECT_ACEPTA(validar_instruccion(m, kFuncion, ins, aridad_nativas));
+      }
+    }
+  }
+  // Every opcode without an operand, and a few values of each range.
+  EXPECT_GT(admitidas, 40);
 }
 
 TEST(PrefijoAridades, EsUnPrefijoDeAridadNativas) {

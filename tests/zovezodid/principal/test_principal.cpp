@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/comun/constructor_modulo.h"
@@ -136,6 +140,37 @@ TEST_F(Principal, LimiteDe16MiB) {
   esperar_fallo(correr_zovezodid({entrada, salida}), "");
   EXPECT_EQ(leer_archivo(salida), "anterior");
   EXPECT_EQ(dir.nombres(), (std::vector<std::string>{"m.zpc", "s.exe"}));
+}
+
+// An input whose size is not known beforehand (a fifo) is read whole as it
+// comes, up to the same limit.
+TEST_F(Principal, EntradaDeTamanoDesconocido) {
+  std::signal(SIGPIPE, SIG_IGN);  // the writer may find the reader gone
+  const std::string fifo = dir.en("m.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto desde_fifo = [&](const std::string& bytes) {
+    std::thread escritor([&] {
+      const int fd = ::open(fifo.c_str(), O_WRONLY);
+      for (size_t hecho = 0; fd >= 0 && hecho < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + hecho, bytes.size() - hecho);
+        if (n <= 0) break;
+        hecho += static_cast<size_t>(n);
+      }
+      if (fd >= 0) ::close(fd);
+    });
+    const ResultadoProceso r = correr_zovezodid({fifo, salida});
+    escritor.join();
+    return r;
+  };
+  escribir_archivo(entrada, modulo_valido());
+  esperar_exito(correr_zovezodid({entrada, dir.en("desde_archivo.exe")}));
+  esperar_exito(desde_fifo(modulo_valido()));
+  EXPECT_EQ(leer_archivo(salida), leer_archivo(dir.en("desde_archivo.exe")));
+  std::string bytes = modulo_valido();
+  bytes.resize(16777216, '\0');
+  esperar_fallo(desde_fifo(bytes), kPrefijo + "p-code invalido: datos sobrantes\n");
+  bytes.push_back('\0');
+  esperar_fallo(desde_fifo(bytes), "");
 }
 
 TEST_F(Principal, SalidaEnDirectorioInexistente) {

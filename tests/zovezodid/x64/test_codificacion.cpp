@@ -42,6 +42,7 @@ constexpr Operando muestra(Tipo t, int juego) {
     case Tipo::imm32: o.imm = -0x12345678; break;
     case Tipo::imm64: o.imm = 0x123456789ABCDEF0; break;
     case Tipo::rel: o.etiqueta = "L"; break;
+    case Tipo::rel8: o.local = 0; break;  // the Ensamblador's first local, bound after the jump
     default: break;
   }
   return o;
@@ -80,14 +81,18 @@ TEST(Codificacion, CompiladaIgualQueEnsamblador) {
       BufferCodigo b = nuevo_buffer_codigo_disperso();
       {
         Ensamblador a(b);
+        const Local siguiente = a.local();
         a.forma(i, ops.data(), formas[i].cc ? Cc::le : Cc::o);
+        a.ligar(siguiente);
       }
       const Codificada& c = kCompiladas[2 * i + static_cast<size_t>(juego)];
       EXPECT_EQ(prueba::hex(prueba::codigo(b)), prueba::hex(std::string_view(c.b.data(), c.n)))
           << "form " << i << " (" << formas[i].texto << "), set " << juego;
-      // The rel32 field is where the layer put its fixup.
+      // The rel32 field is where the layer put its fixup; a short jump's
+      // rel8, to a local label, is the layer's own.
       const int64_t campo = b.parches.empty() ? -1 : parches_buffer(b).front().fin_campo - 4;
-      EXPECT_EQ(campo, c.rel) << "form " << i;
+      EXPECT_EQ(campo, c.n_rel == 1 ? -1 : c.rel) << "form " << i;
+      EXPECT_EQ(c.n_rel, c.rel < 0 ? 0 : formas[i].ops[0] == Tipo::rel8 ? 1 : 4) << "form " << i;
     }
   }
 }

@@ -122,27 +122,85 @@ TEST(Ensamblador, EtiquetasPorNumeroYPorNombre) {
             "C3");
 }
 
+// Jumps, short jumps and rip-relative addresses to local labels, bound
+// before or after: the layer fills them in itself, with no fixup and no label.
 TEST(Ensamblador, EtiquetasLocalesFueraDeLaTabla) {
-  BufferCodigo b = nuevo_buffer_codigo_disperso();
-  x64_emitir(b, "\x90");
-  {
-    Ensamblador a(b);
-    Local arriba = a.local(), abajo = a.local();
-    a.ligar(arriba);
-    a.jcc(Cc::e, abajo);
-    a.jmp(abajo);
-    a.inc(rax);
-    a.ligar(abajo);
-    a.jmp(arriba);
+  const struct {
+    const char* nombre;
+    std::function<void(Ensamblador&)> escribir;
+    const char* esperado;  // after a first byte 90
+  } casos[] = {
+      {"rel32",
+       [](Ensamblador& a) {
+         Local arriba = a.local(), abajo = a.local();
+         a.ligar(arriba);
+         a.jcc(Cc::e, abajo);
+         a.jmp(abajo);
+         a.inc(rax);
+         a.ligar(abajo);
+         a.jmp(arriba);
+       },
+       "0F 84 08 00 00 00 "  // to 15
+       "E9 03 00 00 00 "     // to 15
+       "48 FF C0 "
+       "E9 ED FF FF FF"},  // 1 - 20
+      {"rel8 and rip",
+       [](Ensamblador& a) {
+         Local arriba = a.local(), abajo = a.local(), datos = a.local();
+         a.ligar(arriba);
+         a.jcc(Cc::ne, corto(abajo));
+         a.lea(rsi, rip + datos);
+         a.jmp(corto(arriba));
+         a.ligar(abajo);
+         a.jmp(corto(abajo));
+         a.lea(rax, rip + arriba);
+         a.ud2();
+         a.ligar(datos);
+         a.bytes("xy");
+       },
+       "75 09 "                 // to 12
+       "48 8D 35 0D 00 00 00 "  // to 23
+       "EB F5 "                 // 1 - 12
+       "EB FE "                 // 12 - 14
+       "48 8D 05 EC FF FF FF "  // 1 - 21
+       "0F 0B 78 79"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    BufferCodigo b = nuevo_buffer_codigo_disperso();
+    x64_emitir(b, "\x90");
+    {
+      Ensamblador a(b);
+      c.escribir(a);
+    }
+    for (const auto& cubeta : b.etiquetas) EXPECT_TRUE(cubeta.empty());
+    EXPECT_TRUE(b.parches.empty());
+    EXPECT_EQ(hex(x64_ensamblar(b)), std::string("90 ") + c.esperado);
   }
-  for (const auto& cubeta : b.etiquetas) EXPECT_TRUE(cubeta.empty());
-  EXPECT_TRUE(b.parches.empty());
-  EXPECT_EQ(hex(x64_ensamblar(b)),
-            "90 "
-            "0F 84 08 00 00 00 "  // to 15
-            "E9 03 00 00 00 "     // to 15
-            "48 FF C0 "
-            "E9 ED FF FF FF");  // 1 - 20
+}
+
+// A short jump reaches 127 bytes ahead and 128 back, measured from its end.
+TEST(Ensamblador, AlcanceDeLosSaltosCortos) {
+  const auto adelante = [](int n) {
+    return [n](Ensamblador& a) {
+      Local l = a.local();
+      a.jmp(corto(l));
+      a.bytes(std::string(static_cast<size_t>(n), '\x90'));
+      a.ligar(l);
+    };
+  };
+  const auto atras = [](int n) {
+    return [n](Ensamblador& a) {
+      Local l = a.local();
+      a.ligar(l);
+      a.bytes(std::string(static_cast<size_t>(n), '\x90'));
+      a.jcc(Cc::e, corto(l));
+    };
+  };
+  EXPECT_EQ(bytes_de(adelante(127)).substr(0, 5), "EB 7F");
+  EXPECT_EQ(bytes_de(atras(126)).substr(3 * 126), "74 80");
+  EXPECT_EXIT(bytes_de(adelante(128)), testing::ExitedWithCode(1), fallo("desplazamiento fuera de rango"));
+  EXPECT_EXIT(bytes_de(atras(127)), testing::ExitedWithCode(1), fallo("desplazamiento fuera de rango"));
 }
 
 TEST(Ensamblador, PlantillasEntreInstruccionesConSaltosPendientes) {
@@ -184,6 +242,15 @@ TEST(Ensamblador, InmediatoSegunSuValor) {
 TEST(Ensamblador, Fallos) {
   EXPECT_EXIT(bytes_de([](Ensamblador& a) { a.jmp(a.local()); }), testing::ExitedWithCode(1),
               fallo("etiqueta local sin definir"));
+  // A short jump's label must be bound before the code leaves the layer,
+  // also for a template in between.
+  EXPECT_EXIT(bytes_de([](Ensamblador& a) {
+                Local l = a.local();
+                a.jmp(corto(l));
+                x64_emitir(a.buffer(), "\x90");
+                a.ligar(l);
+              }),
+              testing::ExitedWithCode(1), fallo("etiqueta local sin definir"));
   EXPECT_EXIT(bytes_de([](Ensamblador& a) {
                 Local l = a.local();
                 a.ligar(l);

@@ -34,6 +34,7 @@ struct Grupo {
   std::vector<std::string> lineas;  // "=48 81 C4 ..." stands for those bytes, not sent to llvm-mc
   std::string bytes;          // placeholders zero
   std::set<size_t> campos;    // offsets of our rel32 fields
+  std::set<size_t> campos8;   // offsets of our rel8 fields (short jumps)
 };
 
 // Encoding that llvm-mc printed for one line; -1 for a fixup byte.
@@ -86,7 +87,7 @@ std::string texto_operando(const Operando& o) {
     case Tipo::mem64: return "qword ptr " + texto_direccion(o);
     case Tipo::dir: return texto_direccion(o);
     case Tipo::imm8: case Tipo::imm16: case Tipo::imm32: case Tipo::imm64: return std::to_string(o.imm);
-    case Tipo::rel: return "L";
+    case Tipo::rel: case Tipo::rel8: return "L";
     default: return texto_registro(o.tipo, o.reg);
   }
 }
@@ -94,8 +95,9 @@ std::string texto_operando(const Operando& o) {
 std::string texto_instruccion(const Forma& f, const std::vector<Operando>& ops, Cc cc) {
   std::string s = f.texto;
   if (f.cc) s += texto_cc(cc);
-  // Without the pseudo-prefix llvm-mc would pick the short jump form.
-  if (f.cod == Cod::d && f.mn != Mn::call) s = "{disp32} " + s;
+  // Without the pseudo-prefix llvm-mc would pick the short jump form, which
+  // is what the rel8 rows are.
+  if (f.cod == Cod::d && f.mn != Mn::call && f.ops[0] == Tipo::rel) s = "{disp32} " + s;
   for (size_t k = 0; k < ops.size(); ++k) s += (k ? ", " : " ") + texto_operando(ops[k]);
   return s;
 }
@@ -153,6 +155,13 @@ std::vector<Operando> muestras(Tipo t) {
       v.push_back(o);
       break;
     }
+    case Tipo::rel8: {  // the Ensamblador's first local, bound after the jump
+      Operando o;
+      o.tipo = t;
+      o.local = 0;
+      v.push_back(o);
+      break;
+    }
     default: break;
   }
   return v;
@@ -183,10 +192,13 @@ Grupo grupo_de_forma(size_t i, const std::vector<Operando>& ops, Cc cc) {
   BufferCodigo b = nuevo_buffer_codigo();
   {
     Ensamblador a(b);
+    const Local siguiente = a.local();
     a.forma(i, ops.data(), cc);
+    a.ligar(siguiente);
   }
   g.bytes = prueba::codigo(b);
   for (const ParcheRel32& p : parches_buffer(b)) g.campos.insert(static_cast<size_t>(p.fin_campo - 4));
+  if (formas[i].ops[0] == Tipo::rel8) g.campos8.insert(g.bytes.size() - 1);
   return g;
 }
 
@@ -456,6 +468,7 @@ void comparar(const std::vector<Grupo>& grupos) {
     for (size_t campo : g.campos) {
       for (size_t k = campo; k < campo + 4 && k < obtenido.size(); ++k) obtenido[k] = -1;
     }
+    for (size_t campo : g.campos8) obtenido[campo] = -1;
     if (esperado != obtenido && ++fallos <= 40) {
       ADD_FAILURE() << g.descripcion << "\n  llvm-mc: " << texto_codificacion(esperado)
                     << "\n  ours:    " << texto_codificacion(obtenido);
