@@ -109,9 +109,9 @@ void principal_zovezodid(int argc, char** argv) {
 
   // The file's bytes are freed once the module is loaded.
   ModuloPcode modulo = cargar_modulo_v110(leer_archivo(argumentos[0]).bytes());
-  const std::string salida = generar_windows_v110(modulo, arena_128);
+  const EjecutableWindows salida = generar_ejecutable_windows_v110(modulo, arena_128);
   exigir_ruta(argumentos[1]);
-  escribir_salida(argumentos[1], salida);
+  escribir_salida(argumentos[1], salida.bytes());
   // The run is complete: the process ends here, without freeing what it built.
   std::_Exit(0);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "zovezodid/pe/cabeceras.h"
 #include "zovezodid/runtime/realbits.h"
 
 namespace zovezodid {
@@ -14,21 +15,17 @@ constexpr uint32_t kMaximoInstrucciones = 50000;
 constexpr size_t kMaximoGlobales = 1024;
 
 // Room for what a module of n instructions typically needs, so that the
-// lists do not grow step by step.
+// lists do not grow step by step; the code keeps room for the image's
+// headers in front of it.
 void reservar(BufferCodigo& b, uint32_t n) {
   const size_t instrucciones = n;
-  b.partes.reserve(48 * instrucciones + 65536);
+  b.partes.reserve(48 * instrucciones + 65536, static_cast<size_t>(pe::kTamanoCabeceras));
   b.parches.reserve(3 * instrucciones + 2048);
   // One label per instruction and about as many local labels.
   b.etiquetas.reservar_registro(instrucciones, instrucciones + 4096);
 }
 
 }  // namespace
-
-bool punto_seguro(int opcode) {
-  return opcode == ADD || opcode == CALL_NATIVE || opcode == NEW_ARRAY || opcode == INDEX ||
-         opcode == SET_INDEX;
-}
 
 void iniciar_traduccion(ModuloPcode& modulo, BufferCodigo& buffer, EnlaceRealbits& enlace) {
   enlace = enlazar_realbits(modulo);

@@ -24,7 +24,9 @@ namespace zovezodid {
 void iniciar_traduccion(ModuloPcode& modulo, BufferCodigo& buffer, EnlaceRealbits& enlace);
 
 // True for the opcodes before which the collector may run.
-bool punto_seguro(int opcode);
+constexpr bool punto_seguro(int opcode) {
+  return opcode == ADD || opcode == CALL_NATIVE || opcode == NEW_ARRAY || opcode == INDEX || opcode == SET_INDEX;
+}
 
 // What the loop over the functions takes from its driver.
 struct ReglasBucle {

@@ -8,8 +8,8 @@ namespace zovezodid {
 namespace {
 
 std::string terminar(TraduccionAntigua t) {
-  const std::string codigo = x64_ensamblar(t.buffer);
-  return imagen_windows_antigua(t.imagen, codigo);
+  const BytesEnBloque codigo = x64_ensamblar_en_bloque(t.buffer);
+  return imagen_windows_antigua(t.imagen, codigo.bytes());
 }
 
 }  // namespace

@@ -8,11 +8,16 @@
 namespace zovezodid {
 
 std::string generar_windows_v110(ModuloPcode& modulo, bool arena_128) {
+  const EjecutableWindows e = generar_ejecutable_windows_v110(modulo, arena_128);
+  return std::string(e.bytes());
+}
+
+EjecutableWindows generar_ejecutable_windows_v110(ModuloPcode& modulo, bool arena_128) {
   // Modules below level 1.7 without the larger arena belong to the drivers
   // of their own level.
-  if (modulo.version_menor < 7 && !arena_128) return generar_windows_v16d(modulo);
+  if (modulo.version_menor < 7 && !arena_128) return EjecutableWindows{{}, generar_windows_v16d(modulo), true};
   TraduccionV110 t = traducir_windows_v110(modulo, arena_128);
-  return imagen_windows_v110(x64_ensamblar(t.buffer), t.disposicion);
+  return EjecutableWindows{imagen_windows_v110(x64_ensamblar_en_bloque(t.buffer), t.disposicion), {}, false};
 }
 
 }  // namespace zovezodid

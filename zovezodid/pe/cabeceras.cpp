@@ -13,7 +13,6 @@ namespace zovezodid::pe {
 namespace {
 
 constexpr int64_t kRvaTexto = kRvaCodigo;
-constexpr int64_t kTamanoCabeceras = 0x200;
 
 std::string directorios_de_datos(const ValoresCabeceras& v) {
   std::string d;

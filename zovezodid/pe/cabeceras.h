@@ -8,6 +8,9 @@
 
 namespace zovezodid::pe {
 
+// The bytes of the headers, before .text in the file (SizeOfHeaders).
+inline constexpr int64_t kTamanoCabeceras = 0x200;
+
 // What the 512 bytes of headers of an image depend on.
 struct ValoresCabeceras {
   int64_t crudo_texto;        // .text SizeOfRawData, also SizeOfCode

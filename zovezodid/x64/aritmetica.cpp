@@ -72,16 +72,17 @@ struct FamiliasReal {
   FamiliaEtiquetas otro, fin;
 };
 
+// The real path, with the parts of its pieces emitted one by one: a right
+// operand that is not real goes to L0, the other path, bound after it; the
+// operation in edi, the routine L2 on the two values, then on to the end L1.
+constexpr auto kRutaReal = plantilla(kTagDerechoReal, corte(), mov(edi, imm32), corte(),
+                                     con_etiquetas(piezas::llamar_runtime(), L2), corte(), jmp(L1), etiqueta(L0));
+
 void ruta_real(BufferCodigo& buffer, FamiliasReal familias, NombreFijo rutina, int64_t op, int64_t ip,
                void (*otro)(BufferCodigo&, int64_t, int64_t)) {
-  static constexpr auto kOperacion = plantilla(mov(edi, imm32));
   const Etiqueta l_otro = local(buffer, familias.otro, ip);
   const Etiqueta l_fin = local(buffer, familias.fin, ip);
-  kTagDerechoReal.emitir(buffer, l_otro);
-  kOperacion.emitir(buffer, op);
-  x64_llamar_runtime(buffer, etiqueta_fija(buffer, rutina), 2);
-  x64_jmp(buffer, l_fin);
-  x64_etiqueta(buffer, l_otro);
+  kRutaReal.emitir(buffer, op, 2 * kTamValor, l_otro, l_fin, etiqueta_fija(buffer, rutina));
   otro(buffer, op, ip);
   x64_etiqueta(buffer, l_fin);
 }
@@ -123,15 +124,16 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
     x64_aritmetica_entera(buffer, op, ip);
     return;
   }
-  static constexpr auto kCadenaDerecha = piezas::tag_cima(kCadena, Cc::e);
+  // A cadena on the right goes to L0, the concatenation (routine L3); the
+  // integer sum fails to L2; both end at L1. The parts of the pieces are
+  // emitted one by one.
+  static constexpr auto kSumaOConcatenar =
+      plantilla(piezas::tag_cima(kCadena, Cc::e), corte(), con_etiquetas(kSuma, L2), corte(), jmp(L1), etiqueta(L0),
+                con_etiquetas(piezas::llamar_runtime(), L3), etiqueta(L1));
   const Etiqueta cadena = local(buffer, familia_fija("suma:", ":cadena"), ip);
   const Etiqueta fin = local(buffer, familia_fija("suma:", ":fin"), ip);
-  kCadenaDerecha.emitir(buffer, cadena);
-  x64_aritmetica_entera(buffer, op, ip);
-  x64_jmp(buffer, fin);
-  x64_etiqueta(buffer, cadena);
-  x64_llamar_runtime(buffer, etiqueta_fija(buffer, nombre_fijo("xh_concat")), 2);
-  x64_etiqueta(buffer, fin);
+  const Etiqueta f = fatal(buffer);
+  kSumaOConcatenar.emitir(buffer, 2 * kTamValor, cadena, fin, f, etiqueta_fija(buffer, nombre_fijo("xh_concat")));
 }
 
 void x64_aritmetica_real(BufferCodigo& buffer, int64_t op, int64_t ip) {

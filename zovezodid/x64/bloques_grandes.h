@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <new>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zovezodid {
 
@@ -39,6 +41,21 @@ struct AsignadorBloques {
   bool operator==(const AsignadorBloques<U>&) const {
     return true;
   }
+};
+
+// Bytes over these blocks: resize leaves the new bytes unwritten, so room
+// made for code that will be written over costs no pass of zeros.
+using BloqueBytes = std::vector<char, AsignadorBloques<char>>;
+
+// Resizes the block to n bytes, the new ones unwritten; a block that has to
+// move is copied in one piece.
+void redimensionar(BloqueBytes& bloque, size_t n);
+
+// Bytes that begin `inicio` bytes into their block.
+struct BytesEnBloque {
+  BloqueBytes bloque;
+  size_t inicio = 0;
+  std::string_view bytes() const { return std::string_view(bloque.data() + inicio, bloque.size() - inicio); }
 };
 
 }  // namespace zovezodid

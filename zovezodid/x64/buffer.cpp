@@ -30,26 +30,37 @@ constexpr std::array<uint8_t, 17> kPotencias31 = [] {
   return p;
 }();
 
-[[noreturn, gnu::noinline, gnu::cold]] void fallar_referencia(const BufferCodigo& buffer,
-                                                              const ListaParches::Referencia& r, bool ausente) {
-  if (ausente) fallar_backend("etiqueta ausente: " + texto_etiqueta(buffer, r.etiqueta));
+[[noreturn, gnu::noinline, gnu::cold]] void fallar_referencia(const BufferCodigo& buffer, Etiqueta etiqueta,
+                                                              bool ausente) {
+  if (ausente) fallar_backend("etiqueta ausente: " + texto_etiqueta(buffer, etiqueta));
   fallar_backend("rel32 fuera de rango");
 }
 
 // Fills the rel32 field of a reference with the distance to its label.
 [[gnu::always_inline]] inline void rellenar(BufferCodigo& buffer, const ListaParches::Referencia& r,
                                             std::optional<int64_t> destino) {
-  if (!destino) fallar_referencia(buffer, r, true);
+  if (!destino) fallar_referencia(buffer, r.etiqueta, true);
   int64_t d = 0;
   if (__builtin_sub_overflow(*destino, r.fin_campo, &d) || d < INT32_MIN || d > INT32_MAX)
-    fallar_referencia(buffer, r, false);
+    fallar_referencia(buffer, r.etiqueta, false);
   buffer.partes.escribir_le32(r.fin_campo - 4, d);
 }
 
+// Every reference by its label's value in the register, read from the
+// placeholder and written over it.
 void rellenar_desde_registro(BufferCodigo& buffer) {
-  RegistroEtiquetas& registro = buffer.etiquetas.registro();
-  buffer.parches.recorrer(buffer.partes,
-                          [&](const ListaParches::Referencia& r) { rellenar(buffer, r, registro.valor(r.etiqueta)); });
+  RegistroEtiquetas::Lector registro(buffer.etiquetas.registro());
+  char* const codigo = buffer.partes.datos();
+  buffer.parches.recorrer_fines([&](uint32_t fin, uint32_t) {
+    char* campo = codigo + fin - 4;
+    uint32_t id;
+    std::memcpy(&id, campo, 4);
+    int64_t destino = 0, d = 0;
+    const bool definida = registro.leer(Etiqueta{id}, destino);
+    if (!definida || __builtin_sub_overflow(destino, int64_t{fin}, &d) || d != static_cast<int32_t>(d))
+      fallar_referencia(buffer, Etiqueta{id}, !definida);
+    escribir_le32(campo, d);
+  });
 }
 
 // Once the maps were looked at, by the labels' texts.
@@ -134,13 +145,13 @@ void plantar_simbolo(BufferCodigo& buffer, std::string_view nombre, int64_t valo
 }
 
 // Every case x64_etiqueta does not define inline.
-void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta) {
+void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta, int64_t posicion) {
   if (buffer.etiquetas.en_registro(buffer.disperso)) {
-    if (!buffer.etiquetas.registro().definir(etiqueta, buffer.posicion)) fallar_duplicada(buffer, etiqueta);
+    if (!buffer.etiquetas.registro().definir(etiqueta, posicion)) fallar_duplicada(buffer, etiqueta);
     return;
   }
   const std::string nombre = texto_etiqueta(buffer, etiqueta);
-  if (!tabla_buffer(buffer, tabla_etiquetas, nombre).try_emplace(nombre, buffer.posicion).second) {
+  if (!tabla_buffer(buffer, tabla_etiquetas, nombre).try_emplace(nombre, posicion).second) {
     fallar_backend("etiqueta duplicada: " + nombre);
   }
 }
@@ -179,7 +190,7 @@ std::string x64_dato(BufferCodigo& buffer, std::string_view bytes) {
   return etiqueta;
 }
 
-std::string x64_ensamblar(BufferCodigo& buffer) {
+BytesEnBloque x64_ensamblar_en_bloque(BufferCodigo& buffer) {
   for (size_t k = 0; k < buffer.lista_datos.size(); ++k) {
     x64_etiqueta(buffer, etiqueta_numerada(buffer, familia_fija("dato:"), static_cast<uint32_t>(k)));
     x64_emitir(buffer, buffer.lista_datos[k].bytes);
@@ -190,7 +201,10 @@ std::string x64_ensamblar(BufferCodigo& buffer) {
     rellenar_desde_mapas(buffer);
   }
   buffer.parches = ListaParches();
-  return buffer.partes.tomar();
+  const size_t delante = buffer.partes.delante();
+  return BytesEnBloque{buffer.partes.tomar(), delante};
 }
+
+std::string x64_ensamblar(BufferCodigo& buffer) { return std::string(x64_ensamblar_en_bloque(buffer).bytes()); }
 
 }  // namespace zovezodid

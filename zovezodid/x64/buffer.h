@@ -107,12 +107,17 @@ inline void x64_emitir(BufferCodigo& buffer, std::string_view bytes) {
 
 // Defines the label at the current position; a name already in the table
 // fails with "etiqueta duplicada: " + name.
-void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta);
-inline void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
+void x64_etiqueta_resto(BufferCodigo& buffer, Etiqueta etiqueta, int64_t posicion);
+// The same at a position already appended: for a writer of several parts at
+// once, which defines its labels once the parts are in.
+[[gnu::always_inline]] inline void x64_etiqueta_en(BufferCodigo& buffer, Etiqueta etiqueta, int64_t posicion) {
   if (buffer.etiquetas.solo_registro(buffer.disperso) &&
-      buffer.etiquetas.registro().definir_pronto(etiqueta, buffer.posicion))
+      buffer.etiquetas.registro().definir_pronto(etiqueta, posicion))
     return;
-  x64_etiqueta_resto(buffer, etiqueta);
+  x64_etiqueta_resto(buffer, etiqueta, posicion);
+}
+[[gnu::always_inline]] inline void x64_etiqueta(BufferCodigo& buffer, Etiqueta etiqueta) {
+  x64_etiqueta_en(buffer, etiqueta, buffer.posicion);
 }
 inline void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
   x64_etiqueta(buffer, etiqueta_nombrada(buffer, nombre));
@@ -123,20 +128,16 @@ inline void x64_etiqueta(BufferCodigo& buffer, std::string_view nombre) {
 // minus the end of the field.
 void x64_rel32_resto(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta);
 inline void x64_rel32(BufferCodigo& buffer, std::string_view bytes, Etiqueta etiqueta) {
-  // The usual case (a short instruction, room made, a one-byte step) without
-  // a call.
-  const int64_t fin = buffer.posicion + static_cast<int64_t>(bytes.size()) + 4;
-  const size_t parte = buffer.partes.size() + 1;
-  if (bytes.size() <= 16 && buffer.partes.cabe(bytes.size() + 4)) {
-    const int paso = buffer.parches.paso_corto(parte, fin);
-    if (paso >= 0) {
-      // The step first: within the room checked, before any code byte is
-      // written. The label waits in the placeholder.
-      buffer.parches.agregar_corto(static_cast<uint8_t>(paso), parte, fin);
-      buffer.partes.agregar_con_campo_en_sitio(bytes, etiqueta.id);
-      buffer.posicion = fin;
-      return;
-    }
+  // The usual case (a short instruction, room made) without a call; the
+  // label waits in the placeholder.
+  if (bytes.size() <= 16 && buffer.partes.cabe(bytes.size() + 4) && buffer.parches.caben(1)) {
+    const int64_t fin = buffer.posicion + static_cast<int64_t>(bytes.size()) + 4;
+    ListaParches::Serie serie = buffer.parches.empezar();
+    ListaParches::anotar(serie, buffer.partes.size() + 1, fin);
+    buffer.partes.agregar_con_campo_en_sitio(bytes, etiqueta.id);
+    buffer.parches.cerrar(serie);
+    buffer.posicion = fin;
+    return;
   }
   x64_rel32_resto(buffer, bytes, etiqueta);
 }
@@ -152,5 +153,8 @@ std::string x64_dato(BufferCodigo& buffer, std::string_view bytes);
 // finished bytes, which it takes out of the buffer with the references it
 // filled. The last use of the buffer.
 std::string x64_ensamblar(BufferCodigo& buffer);
+// The same bytes left in the buffer's own block, behind the room reserved in
+// front of the code (PartesCodigo::reserve): no copy of the code is made.
+BytesEnBloque x64_ensamblar_en_bloque(BufferCodigo& buffer);
 
 }  // namespace zovezodid

@@ -16,7 +16,7 @@ constexpr auto kLeaRax = plantilla(lea(rax, rip + L0));
 constexpr auto kLlamarIat = plantilla(call(qword[rip + L0]));
 constexpr auto kMovRax = plantilla(mov(rax, imm64));
 constexpr auto kMovEdx = plantilla(mov(edx, imm32));
-constexpr auto kPushValor = plantilla(push(rdx), push(rax));
+constexpr auto kPushValor = piezas::empujar_valor();
 constexpr auto kPopValor = plantilla(pop(rax), pop(rdx));
 constexpr auto kPopIzquierdo = plantilla(pop(rcx), pop(r8));
 

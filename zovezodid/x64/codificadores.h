@@ -30,14 +30,19 @@ void x64_pop_par(BufferCodigo& buffer);  // pop rax; pop rdx; pop rcx; pop r8
 namespace piezas {
 using namespace x64;
 using namespace x64::instrucciones;
+// push rdx; push rax: the value in rax/rdx.
+consteval auto empujar_valor() { return plantilla(push(rdx), push(rax)); }
 // mov edx,tag; push rdx; push rax: the value in rax with the tag.
-consteval auto empujar_con_tag(int tag) { return plantilla(mov(edx, tag), push(rdx), push(rax)); }
+consteval auto empujar_con_tag(int tag) { return plantilla(mov(edx, tag), empujar_valor()); }
 // mov rax,[rsp]; mov rdx,[rsp+8]: the top value, left on the stack.
 consteval auto copiar_cima() { return plantilla(mov(rax, qword[rsp]), mov(rdx, qword[rsp + valores::kDespTag])); }
 // cmp edx,tag; jcc L0.
 consteval auto tag_edx(int tag, Cc cc) { return plantilla(cmp(edx, tag), jcc(cc, L0)); }
 // cmp qword [rsp+8],tag (the tag of the top value); jcc L0.
 consteval auto tag_cima(int tag, Cc cc) { return plantilla(cmp(qword[rsp + valores::kDespTag], tag), jcc(cc, L0)); }
+// call L0; add rsp,imm32 (the 7-byte form, whatever the value); push rdx;
+// push rax: a runtime routine called on the values pushed, its result pushed.
+consteval auto llamar_runtime() { return plantilla(call(L0), add(rsp, imm32), empujar_valor()); }
 }  // namespace piezas
 
 }  // namespace zovezodid

@@ -124,8 +124,7 @@ void x64_retorno(BufferCodigo& buffer) {
 }
 
 namespace {
-// The arguments dropped with the 7-byte add, whatever n; the result pushed.
-constexpr auto kLlamar = plantilla(call(L0), add(rsp, imm32), push(rdx), push(rax));
+constexpr auto kLlamar = piezas::llamar_runtime();
 }  // namespace
 
 void x64_llamar_runtime(BufferCodigo& buffer, std::string_view etiqueta, int64_t n) {

@@ -1,106 +1,105 @@
 #pragma once
 
 #include <cstddef>
-#include <algorithm>
 #include <cstdint>
-#include <vector>
 
-#include "zovezodid/x64/bloques_grandes.h"
+#include "zovezodid/x64/tira_bytes.h"
 
 namespace zovezodid {
 
-// The numbers of labels in the order they were defined, a byte or two each:
-// a numbered label is kept as its family and the step from that family's
-// number before (the next instruction label, the usual case, as a single
-// byte), any other label as its number. The register passes what a label
+// The labels in the order they were defined, a byte for the usual ones: the
+// next instruction label, or the label a family other than "ip:" appended
+// after all of its numbers so far (the register knows which number that
+// is); any other label as its number. The register passes what a label
 // number is made of (kMaximoIp, kPrimerNombre).
 template <uint32_t kMaximoIp, uint32_t kPrimerNombre>
 class OrdenEtiquetas {
  public:
+  // Families whose appended labels take one byte.
+  static constexpr uint32_t kFamiliasDeUnByte = 0x80 - 3;
+
   void reserve(size_t bytes) { bytes_.reserve(bytes); }
 
-  void agregar(uint32_t id) {
-    if (id < kMaximoIp && id == ultimo_ip_ + 1) {
-      bytes_.push_back(kSiguienteIp);
+  // An instruction label (below kMaximoIp).
+  [[gnu::always_inline]] void agregar_ip(uint32_t id) {
+    if (id == ultimo_ip_ + 1 && bytes_.cabe(1)) {
+      poner_byte(kSiguienteIp);
       ultimo_ip_ = id;
       return;
     }
-    // A family seen before, a step of one byte: two bytes.
-    const uint32_t f = id / kMaximoIp;
-    if (id < kPrimerNombre && f > 0 && f < ultimos_.size() && kFamilia + f < 0x80) {
-      const uint64_t z = zigzag(int64_t{id % kMaximoIp} - static_cast<int32_t>(ultimos_[f]));
-      if (z < 0x80) {
-        bytes_.push_back(static_cast<uint8_t>(kFamilia + f));
-        bytes_.push_back(static_cast<uint8_t>(z));
-        ultimos_[f] = id % kMaximoIp;
-        return;
-      }
-    }
-    agregar_otra(id);
+    agregar_numero(id);
   }
-
-  // Calls f(id) for each label, in order.
-  template <class F>
-  void recorrer(F&& f) const {
-    std::vector<uint32_t> ultimos(std::max<size_t>(ultimos_.size(), 1), UINT32_MAX);
-    for (size_t i = 0; i < bytes_.size();) {
-      const uint64_t v = tomar(i);
-      if (v == kNombre) {
-        f(kPrimerNombre + static_cast<uint32_t>(tomar(i)));
-        continue;
-      }
-      const auto familia = static_cast<uint32_t>(v == kSiguienteIp ? 0 : v - kFamilia);
-      uint32_t& ultimo = ultimos[familia];
-      if (v == kSiguienteIp) {
-        ++ultimo;
-      } else {
-        ultimo = static_cast<uint32_t>(static_cast<int32_t>(ultimo) + de_zigzag(tomar(i)));
-      }
-      f(familia * kMaximoIp + ultimo);
+  // The label family f (1 to kFamiliasDeUnByte - 1) appended after all of
+  // its numbers so far.
+  [[gnu::always_inline]] void agregar_siguiente(uint32_t familia) {
+    if (bytes_.cabe(1)) {
+      poner_byte(kSiguienteDe + familia);
+      return;
     }
+    poner(kSiguienteDe + familia);
   }
-
- private:
-  // The first value of an entry; kFamilia + f is a label of family f.
-  static constexpr uint64_t kSiguienteIp = 0, kNombre = 1, kFamilia = 2;
-
-  [[gnu::noinline]] void agregar_otra(uint32_t id) {
+  // Any label, by its number.
+  [[gnu::noinline]] void agregar_numero(uint32_t id) {
     if (id >= kPrimerNombre) {
       poner(kNombre);
       poner(id - kPrimerNombre);
       return;
     }
-    const uint32_t f = id / kMaximoIp, n = id % kMaximoIp;
-    if (f >= ultimos_.size()) ultimos_.resize(f + 1, UINT32_MAX);
-    uint32_t& ultimo = f == 0 ? ultimo_ip_ : ultimos_[f];
-    poner(kFamilia + f);
-    poner(zigzag(int64_t{n} - static_cast<int32_t>(ultimo)));
-    ultimo = n;
+    if (id < kMaximoIp) ultimo_ip_ = id;
+    poner(kNumerada);
+    poner(id);
   }
 
-  // A step as an unsigned number: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
-  static uint64_t zigzag(int64_t paso) { return static_cast<uint64_t>(paso < 0 ? -2 * paso - 1 : 2 * paso); }
-  static int64_t de_zigzag(uint64_t z) {
-    return z & 1 ? -static_cast<int64_t>((z + 1) / 2) : static_cast<int64_t>(z / 2);
+  // Calls f(id) for each label, in order; the label a family appended is
+  // the number siguiente(family) gives (called once for each, in order).
+  template <class F, class S>
+  void recorrer(F&& f, S&& siguiente) const {
+    uint32_t ip = UINT32_MAX;
+    for (size_t i = 0; i < bytes_.size();) {
+      const uint64_t v = tomar(i);
+      if (v == kSiguienteIp) {
+        f(++ip);
+      } else if (v == kNombre) {
+        f(kPrimerNombre + static_cast<uint32_t>(tomar(i)));
+      } else if (v == kNumerada) {
+        const auto id = static_cast<uint32_t>(tomar(i));
+        if (id < kMaximoIp) ip = id;
+        f(id);
+      } else {
+        const auto familia = static_cast<uint32_t>(v - kSiguienteDe);
+        f(familia * kMaximoIp + siguiente(familia));
+      }
+    }
   }
 
+ private:
+  // The first value of an entry; kSiguienteDe + f is the label family f
+  // appended.
+  static constexpr uint32_t kSiguienteIp = 0, kNombre = 1, kNumerada = 2, kSiguienteDe = 3;
+
+  void poner_byte(uint32_t v) {
+    *bytes_.espacio(0) = static_cast<char>(v);
+    bytes_.avanzar(1);
+  }
   // v in 7-bit groups, low group first, the high bit set on all but the last.
-  [[gnu::always_inline]] void poner(uint64_t v) {
-    for (; v >= 0x80; v >>= 7) bytes_.push_back(static_cast<uint8_t>(v | 0x80));
-    bytes_.push_back(static_cast<uint8_t>(v));
+  void poner(uint64_t v) {
+    char* d = bytes_.espacio(10);
+    size_t n = 0;
+    for (; v >= 0x80; v >>= 7) d[n++] = static_cast<char>(v | 0x80);
+    d[n++] = static_cast<char>(v);
+    bytes_.avanzar(n);
   }
   uint64_t tomar(size_t& i) const {
     uint64_t v = 0;
     for (int s = 0;; s += 7) {
-      const uint8_t b = bytes_[i++];
+      const auto b = static_cast<uint8_t>(bytes_.datos()[i++]);
       v |= uint64_t{b & 0x7Fu} << s;
       if (b < 0x80) return v;
     }
   }
 
-  std::vector<uint8_t, AsignadorBloques<uint8_t>> bytes_;
+  TiraBytes bytes_;
   uint32_t ultimo_ip_ = UINT32_MAX;  // the last number of "ip:"
-  std::vector<uint32_t> ultimos_;    // of each other family (slot 0 unused)
 };
 
 }  // namespace zovezodid

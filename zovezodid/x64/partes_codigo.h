@@ -23,7 +23,9 @@ class PartesCodigo {
   bool empty() const { return partes_ == 0; }
   // The bytes as held: each placeholder not yet filled holds its mark.
   std::string_view crudos() const { return codigo_.bytes(); }
-  void reserve(size_t bytes) { codigo_.reserve(bytes); }
+  // Room for the bytes; before the first part, also for `delante` bytes in
+  // front of the code (what tomar hands over with it).
+  void reserve(size_t bytes, size_t delante = 0) { codigo_.reserve(bytes, delante); }
 
   void agregar(std::string_view bytes) {
     codigo_.agregar(bytes);
@@ -42,12 +44,20 @@ class PartesCodigo {
   bool cabe(size_t n) const { return codigo_.cabe(n); }
   // agregar_con_campo where cabe(bytes.size() + 4).
   void agregar_con_campo_en_sitio(std::string_view bytes, uint32_t marca) {
-    char* d = codigo_.datos() + codigo_.size();
+    char* d = final();
     TiraBytes::copiar(d, bytes.data(), bytes.size());
     std::memcpy(d + bytes.size(), &marca, 4);
-    codigo_.avanzar(bytes.size() + 4);
-    partes_ += 2;
+    avanzar(bytes.size() + 4, 2);
   }
+  // Where the next byte goes, for a writer that fills in bytes cabe admitted
+  // and then counts them with the parts they make.
+  char* final() { return codigo_.datos() + codigo_.size(); }
+  void avanzar(size_t bytes, size_t partes) {
+    codigo_.avanzar(bytes);
+    partes_ += partes;
+  }
+  // The bytes as held, for assembly to fill the placeholders in place.
+  char* datos() { return codigo_.datos(); }
   // Writes bytes_le32(valor) over the 4 bytes at the position.
   void escribir_le32(int64_t posicion, int64_t valor) { zovezodid::escribir_le32(codigo_.datos() + posicion, valor); }
   // The 4 bytes at the position, as agregar_con_campo wrote a mark.
@@ -56,8 +66,10 @@ class PartesCodigo {
     std::memcpy(&v, codigo_.datos() + posicion, 4);
     return v;
   }
-  // Hands over the code, leaving no bytes behind.
-  std::string tomar() { return codigo_.tomar(); }
+  // Hands over the code in its block, behind the room reserved in front of
+  // it, leaving no bytes behind.
+  BloqueBytes tomar() { return codigo_.tomar(); }
+  size_t delante() const { return codigo_.delante(); }
 
  private:
   TiraBytes codigo_;

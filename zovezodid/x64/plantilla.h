@@ -14,8 +14,9 @@
 //   kCargar.emitir(buffer, -16, 3, "fatal", fin);   // values, then labels
 //
 // Emitting copies the bytes, writes the values into their holes (their low
-// bytes, as many as the hole is wide) and appends the code through
-// x64_emitir, x64_rel32 and x64_etiqueta: nothing is encoded at run time,
+// bytes, as many as the hole is wide) and appends the code as x64_emitir,
+// x64_rel32 and x64_etiqueta would, piece by piece: in one go where the
+// buffer has room, through them otherwise. Nothing is encoded at run time,
 // and emitir is inlined so that the template's layout folds into constants.
 // Operands are those of the typed layer (registers, qword[...], plain
 // integers for the shortest immediate, imm32(v) and disp32(d) for fixed
@@ -23,7 +24,9 @@
 // order they appear; labels are L0 ... L3, a jump target (jmp(L0)), a
 // rip-relative operand (lea(rax, rip + L0), call(qword[rip + L1])) or bound
 // with etiqueta(Lk), each given (by number or by name) when emitting.
-// Templates concatenate: plantilla(kOtra, push(rax)).
+// Templates concatenate: plantilla(kOtra, push(rax)); corte() between two
+// keeps the parts they have when emitted one after the other, and
+// con_etiquetas(kOtra, L2) gives a template written apart other labels.
 
 #include <array>
 #include <cstddef>
@@ -64,18 +67,51 @@ constexpr int maximo(std::initializer_list<int> v) {
 inline constexpr size_t kBytesPlantilla = 112;
 inline constexpr size_t kUsosPlantilla = 16;
 
+// A value hole of a template: where it lies and how many bytes it has.
+struct HuecoPlantilla {
+  uint8_t offset, ancho;
+};
+// What a template does at an offset besides laying bytes.
+enum class TipoUso : uint8_t {
+  rel32,  // a rel32 field to the label
+  ligar,  // the label bound here
+  corte,  // a part ends here (where the bytes before were emitted apart)
+};
+struct UsoPlantilla {
+  uint8_t offset;
+  uint8_t etiqueta;
+  TipoUso tipo;
+};
+
+// The low bytes of v in a hole of that width.
+[[gnu::always_inline]] inline void poner_hueco(char* p, uint8_t ancho, int64_t v) {
+  switch (ancho) {
+    case 8: escribir_le64(p, v); break;
+    case 4: escribir_le32(p, v); break;
+    case 2: p[1] = static_cast<char>(static_cast<uint64_t>(v) >> 8); [[fallthrough]];
+    default: p[0] = static_cast<char>(v); break;
+  }
+}
+
+// A template as emitir_por_partes reads it.
+struct VistaPlantilla {
+  const char* bytes;
+  size_t n;
+  const HuecoPlantilla* huecos;
+  size_t n_huecos;
+  const UsoPlantilla* usos;
+  size_t n_usos;
+};
+// Appends a template's bytes, the holes filled with v, part by part through
+// x64_emitir, x64_rel32 and x64_etiqueta, with the labels e: what emitir
+// does in one go when the buffer has room.
+void emitir_por_partes(BufferCodigo& buffer, const VistaPlantilla& plantilla, const int64_t* v, const Etiqueta* e);
+
 // A template with NV value holes and NE labels.
 template <int NV, int NE>
 struct Plantilla {
-  struct Hueco {
-    uint8_t offset, ancho;
-  };
-  // A rel32 field to a label, or a label bound at offset.
-  struct Uso {
-    uint8_t offset;
-    uint8_t etiqueta;
-    bool ligar;
-  };
+  using Hueco = HuecoPlantilla;
+  using Uso = UsoPlantilla;
 
   std::array<char, kBytesPlantilla> bytes{};
   uint8_t n = 0;
@@ -87,7 +123,7 @@ struct Plantilla {
   constexpr std::string_view texto() const { return std::string_view(bytes.data(), n); }
 
   // Appends the code: NV integers for the holes, then NE labels (Etiqueta or
-  // name).
+  // name). The parts, references and labels are those of emitir_por_partes.
   template <class... A>
   [[gnu::always_inline]] void emitir(BufferCodigo& buffer, const A&... a) const {
     static_assert(sizeof...(A) == NV + NE, "a template takes a value per hole, then a label per label");
@@ -96,44 +132,80 @@ struct Plantilla {
     [&]<size_t... I>(std::index_sequence<I...>) __attribute__((always_inline)) {
       (tomar<I>(buffer, v, e, a), ...);
     }(std::index_sequence_for<A...>{});
-    const char* src = bytes.data();
-    char copia[kBytesPlantilla];
-    if constexpr (NV > 0) {
-      std::memcpy(copia, bytes.data(), n);
-      [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
-        (poner(copia + valores[K].offset, valores[K].ancho, v[K]), ...);
-      }(std::make_index_sequence<NV>{});
-      src = copia;
+    if (buffer.partes.cabe(kBytesPlantilla) && (n_usos == 0 || buffer.parches.caben(kUsosPlantilla))) {
+      en_sitio(buffer, v, e);
+      return;
     }
-    // One step per use, unrolled: the template's layout folds into constants.
-    size_t desde = 0;
-    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
-      (paso(buffer, src, desde, K, e.data()), ...);
-    }(std::make_index_sequence<kUsosPlantilla>{});
-    if (desde < n) x64_emitir(buffer, std::string_view(src + desde, n - desde));
+    por_partes(buffer, v, e);
   }
 
  private:
-  [[gnu::always_inline]] static void poner(char* p, uint8_t ancho, int64_t v) {
-    switch (ancho) {
-      case 8: escribir_le64(p, v); break;
-      case 4: escribir_le32(p, v); break;
-      case 2: p[1] = static_cast<char>(static_cast<uint64_t>(v) >> 8); [[fallthrough]];
-      default: p[0] = static_cast<char>(v); break;
+  [[gnu::noinline, gnu::cold]] void por_partes(BufferCodigo& buffer, std::array<int64_t, NV + 1> v,
+                                               std::array<Etiqueta, NE + 1> e) const {
+    emitir_por_partes(buffer, VistaPlantilla{bytes.data(), n, valores.data(), NV, usos.data(), n_usos}, v.data(),
+                      e.data());
+  }
+  // Writes the code straight into the room made: the bytes, the holes, each
+  // label's number in its placeholder; then counts the parts and the
+  // references, and binds the labels at their offsets. Inlined, the
+  // template's layout folds into constants.
+  [[gnu::always_inline]] void en_sitio(BufferCodigo& buffer, const std::array<int64_t, NV + 1>& v,
+                                       const std::array<Etiqueta, NE + 1>& e) const {
+    char* d = buffer.partes.final();
+    const int64_t inicio = buffer.posicion;
+    const size_t primera = buffer.partes.size();
+    // A template whose length is not known here (one of a table) copies the
+    // whole array, within the room checked.
+    std::memcpy(d, bytes.data(), __builtin_constant_p(n) ? n : kBytesPlantilla);
+    llenar(d, v);
+    ListaParches::Serie serie = buffer.parches.empezar();
+    size_t partes = 0, desde = 0;
+    por_uso([&](size_t k) __attribute__((always_inline)) {
+      parte_en_sitio(d, inicio, primera, serie, partes, desde, k, e.data());
+    });
+    if (desde < n) ++partes;
+    if (serie.bytes > 0) buffer.parches.cerrar(serie);
+    buffer.partes.avanzar(n, partes);
+    buffer.posicion = inicio + n;
+    por_uso([&](size_t k) __attribute__((always_inline)) { ligar_en_sitio(buffer, inicio, k, e.data()); });
+  }
+  // f(k) for each use k: one step each, unrolled, where the uses are known
+  // (the steps past n_usos fold away); a loop for a template of a table
+  // chosen at run time.
+  template <class F>
+  [[gnu::always_inline]] void por_uso(F&& f) const {
+    if (__builtin_constant_p(n_usos)) {
+      [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+        (f(K), ...);
+      }(std::make_index_sequence<kUsosPlantilla>{});
+    } else {
+      for (size_t k = 0; k < n_usos; ++k) f(k);
     }
   }
-  [[gnu::always_inline]] void paso(BufferCodigo& buffer, const char* src, size_t& desde, size_t k,
-                                   const Etiqueta* e) const {
+  [[gnu::always_inline]] void parte_en_sitio(char* d, int64_t inicio, size_t primera, ListaParches::Serie& serie,
+                                             size_t& partes, size_t& desde, size_t k, const Etiqueta* e) const {
     if (k >= n_usos) return;
     const Uso& u = usos[k];
-    if (u.ligar) {
-      if (u.offset > desde) x64_emitir(buffer, std::string_view(src + desde, u.offset - desde));
-      x64_etiqueta(buffer, e[u.etiqueta]);
+    if (u.tipo != TipoUso::rel32) {
+      if (u.offset > desde) ++partes;
       desde = u.offset;
-    } else {
-      x64_rel32(buffer, std::string_view(src + desde, u.offset - desde), e[u.etiqueta]);
-      desde = u.offset + 4u;
+      return;
     }
+    std::memcpy(d + u.offset, &e[u.etiqueta].id, 4);
+    // The bytes before the field are a part, the placeholder the next one.
+    ListaParches::anotar(serie, primera + partes + 1, inicio + u.offset + 4);
+    partes += 2;
+    desde = u.offset + 4u;
+  }
+  [[gnu::always_inline]] void ligar_en_sitio(BufferCodigo& buffer, int64_t inicio, size_t k, const Etiqueta* e) const {
+    if (k < n_usos && usos[k].tipo == TipoUso::ligar)
+      x64_etiqueta_en(buffer, e[usos[k].etiqueta], inicio + usos[k].offset);
+  }
+
+  [[gnu::always_inline]] void llenar(char* d, const std::array<int64_t, NV + 1>& v) const {
+    [&]<size_t... K>(std::index_sequence<K...>) __attribute__((always_inline)) {
+      (poner_hueco(d + valores[K].offset, valores[K].ancho, v[K]), ...);
+    }(std::make_index_sequence<NV>{});
   }
   template <size_t I, class T>
   [[gnu::always_inline]] static void tomar(BufferCodigo& buffer, std::array<int64_t, NV + 1>& v, std::array<Etiqueta, NE + 1>& e,
@@ -163,9 +235,9 @@ consteval Plantilla<NV + MV, (NE > ME ? NE : ME)> unir(const Plantilla<NV, NE>& 
   for (size_t k = 0; k < MV; ++k) {
     r.valores[NV + k] = {static_cast<uint8_t>(a.n + b.valores[k].offset), b.valores[k].ancho};
   }
-  for (size_t k = 0; k < a.n_usos; ++k) r.usos[k] = {a.usos[k].offset, a.usos[k].etiqueta, a.usos[k].ligar};
+  for (size_t k = 0; k < a.n_usos; ++k) r.usos[k] = a.usos[k];
   for (size_t k = 0; k < b.n_usos; ++k) {
-    r.usos[a.n_usos + k] = {static_cast<uint8_t>(a.n + b.usos[k].offset), b.usos[k].etiqueta, b.usos[k].ligar};
+    r.usos[a.n_usos + k] = {static_cast<uint8_t>(a.n + b.usos[k].offset), b.usos[k].etiqueta, b.usos[k].tipo};
   }
   r.n_usos = static_cast<uint8_t>(a.n_usos + b.n_usos);
   return r;
@@ -201,7 +273,7 @@ consteval auto instruccion(Cc cc, const A&... a) {
     p.valores[h++] = {static_cast<uint8_t>(cod.imm), cod.n_imm};
   }
   if constexpr (ne > 0) {
-    p.usos[p.n_usos++] = {static_cast<uint8_t>(cod.rel), static_cast<uint8_t>(ne - 1), false};
+    p.usos[p.n_usos++] = {static_cast<uint8_t>(cod.rel), static_cast<uint8_t>(ne - 1), TipoUso::rel32};
   }
   return p;
 }
@@ -254,11 +326,36 @@ consteval auto cmovcc(Cc cc, const A& a, const B& b) {
 template <int K>
 consteval Plantilla<0, K + 1> etiqueta(EtiquetaPlantilla<K>) {
   Plantilla<0, K + 1> p;
-  p.usos[p.n_usos++] = {0, static_cast<uint8_t>(K), true};
+  p.usos[p.n_usos++] = {0, static_cast<uint8_t>(K), TipoUso::ligar};
+  return p;
+}
+
+// A part ends here: the bytes after it are appended as a part of their own,
+// as when a template ends and another begins.
+consteval Plantilla<0, 0> corte() {
+  Plantilla<0, 0> p;
+  p.usos[p.n_usos++] = {0, 0, TipoUso::corte};
   return p;
 }
 
 }  // namespace instrucciones
+
+// The template with its labels renumbered, label k as the k-th given: a
+// template written apart, with its own L0 ..., inside a larger one.
+template <int NV, int NE, int... K>
+consteval auto con_etiquetas(const Plantilla<NV, NE>& p, EtiquetaPlantilla<K>...) {
+  static_assert(sizeof...(K) == NE, "a label for each label of the template");
+  constexpr uint8_t nuevas[] = {static_cast<uint8_t>(K)...};
+  Plantilla<NV, plantilla_detalle::maximo({K + 1 ...})> r;
+  r.bytes = p.bytes;
+  r.n = p.n;
+  r.valores = p.valores;
+  r.usos = p.usos;
+  r.n_usos = p.n_usos;
+  for (size_t k = 0; k < p.n_usos; ++k)
+    if (r.usos[k].tipo != TipoUso::corte) r.usos[k].etiqueta = nuevas[r.usos[k].etiqueta];
+  return r;
+}
 
 // The template of each condition: por_condicion([](Cc cc) consteval { ... }).
 template <class F>

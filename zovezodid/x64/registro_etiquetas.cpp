@@ -43,7 +43,7 @@ uint32_t RegistroEtiquetas::familia(std::string_view prefijo, std::string_view s
   if (familias_.size() >= kMaximoFamilias || !partir_nombre(muestra, i, j, n) || i != prefijo.size() ||
       j + sufijo.size() != muestra.size())
     fatal();
-  familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}, {}, 0});
+  familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, 0, {}});
   return static_cast<uint32_t>(familias_.size() - 1);
 }
 

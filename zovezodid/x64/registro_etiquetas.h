@@ -86,13 +86,13 @@ class RegistroEtiquetas {
 
   RegistroEtiquetas() {
     for (const auto& [prefijo, sufijo] : kFamiliasFijas)
-      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, {}, {}, 0});
+      familias_.push_back(Familia{std::string(prefijo), std::string(sufijo), {}, 0, {}});
     std::fill(std::begin(fijos_), std::end(fijos_), kNinguno);
   }
 
   // Room for n instruction labels and about `otras` named ones.
   void reserve(size_t n, size_t otras) {
-    familias_[0].valores.reserve(n);
+    ip_.valores.reserve(n);
     entradas_.reserve(otras);
     orden_.reserve(n + 2 * otras);
     reserva_pares_ = n;
@@ -121,10 +121,9 @@ class RegistroEtiquetas {
   }
 
   // The label of a fixed name, as nombrada gives it.
-  Etiqueta fija(NombreFijo n) {
-    uint32_t& id = fijos_[n.indice];
-    if (id == kNinguno) id = nombrada(kNombresFijos[n.indice]).id;
-    return Etiqueta{id};
+  [[gnu::always_inline]] Etiqueta fija(NombreFijo n) {
+    const uint32_t id = fijos_[n.indice];
+    return id != kNinguno ? Etiqueta{id} : nombrar_fija(n);
   }
 
   // Defines the label with the value; false when it has one already.
@@ -134,24 +133,16 @@ class RegistroEtiquetas {
   // room. False (nothing done) for any other label and for a duplicate:
   // definir then decides.
   [[gnu::always_inline]] bool definir_pronto(Etiqueta e, int64_t valor) {
-    if (valor <= INT32_MIN || valor > INT32_MAX) return false;
-    Familia& ip = familias_[0];
-    if (e.id < ip.valores.size()) {
-      uint64_t& bits = ip.definidas[e.id / 64];
+    if (e.id < ip_.valores.size() && valor > INT32_MIN && valor <= INT32_MAX) {
+      uint64_t& bits = ip_.definidas[e.id / 64];
       const uint64_t bit = uint64_t{1} << (e.id % 64);
       if (bits & bit) return false;
       bits |= bit;
-      ip.valores[e.id] = static_cast<int32_t>(valor);
-      orden_.agregar(e.id);
+      ip_.valores[e.id] = static_cast<int32_t>(valor);
+      orden_.agregar_ip(e.id);
       return true;
     }
-    if (e.id < kMaximoIp || e.id >= kPrimerNombre) return false;
-    Familia& f = familias_[e.id / kMaximoIp];
-    const uint32_t n = e.id % kMaximoIp;
-    if (f.pares.size() == f.pares.capacity() || (!f.pares.empty() && n <= f.pares.back().numero)) return false;
-    f.pares.push_back(Par{n, static_cast<int32_t>(valor)});
-    orden_.agregar(e.id);
-    return true;
+    return definir_en_familia(e, valor);
   }
   // Sets the value, defining the label if it has none.
   void plantar(Etiqueta e, int64_t valor) {
@@ -167,30 +158,49 @@ class RegistroEtiquetas {
   // the one found last on, so that labels read in about the order they were
   // defined (as the fixups and the maps read them) are found at once.
   std::optional<int64_t> valor(Etiqueta e) {
-    if (e.id < kPrimerNombre) {
-      const int32_t* v = casilla_numerada(e);
-      if (v == nullptr) return std::nullopt;
-      return *v != kGrande ? *v : grandes_.at(e.id);
-    }
-    const Entrada& x = entradas_[e.id - kPrimerNombre];
-    if (!x.definida) return std::nullopt;
-    return x.valor;
+    int64_t v;
+    if (!leer_valor(e, v)) return std::nullopt;
+    return v;
   }
+  // valor as a flag and the value in v, without a call for the usual labels.
+  bool leer_valor(Etiqueta e, int64_t& v);
+
+  // Reads values while the register gets no new label (below).
+  class Lector;
 
   // Calls f(label number) for the labels with a value, in the order they got it.
   template <class F>
   void recorrer_definidas(F&& f) const {
-    orden_.recorrer(f);
+    std::vector<size_t> siguientes(familias_.size(), 0);
+    orden_.recorrer(f, [&](uint32_t familia) { return familias_[familia].pares[siguientes[familia]++].numero; });
   }
 
   // The text of a label.
   std::string texto(Etiqueta e) const;
 
  private:
+  [[gnu::noinline]] Etiqueta nombrar_fija(NombreFijo n) {
+    fijos_[n.indice] = nombrada(kNombresFijos[n.indice]).id;
+    return Etiqueta{fijos_[n.indice]};
+  }
+
   // A number beyond the family's range: the label is kept as a name.
   [[gnu::noinline]] Etiqueta numerada_como_nombre(FamiliaEtiquetas f, uint32_t numero) {
     const Familia& x = familias_[f.indice];
     return Etiqueta{entrada(x.prefijo + std::to_string(numero) + x.sufijo)};
+  }
+
+  // definir_pronto for a family other than "ip:": its next number, within
+  // its room.
+  [[gnu::always_inline]] bool definir_en_familia(Etiqueta e, int64_t valor) {
+    const uint32_t familia = e.id / kMaximoIp;
+    if (familia - 1 >= kFamiliasDeUnByte - 1 || valor <= INT32_MIN || valor > INT32_MAX) return false;
+    Familia& f = familias_[familia];
+    const uint32_t n = e.id % kMaximoIp;
+    if (f.pares.size() == f.pares.capacity() || (!f.pares.empty() && n <= f.pares.back().numero)) return false;
+    f.pares.push_back(Par{n, static_cast<int32_t>(valor)});
+    orden_.agregar_siguiente(familia);
+    return true;
   }
 
   [[gnu::noinline]] bool definir_otra(Etiqueta e, int64_t valor) {
@@ -198,32 +208,43 @@ class RegistroEtiquetas {
       Familia& f = familias_[e.id / kMaximoIp];
       const uint32_t n = e.id % kMaximoIp;
       if (e.id < kMaximoIp) {
-        if (n >= f.valores.size()) crecer(f, n + 1);
-        uint64_t& bits = f.definidas[n / 64];
+        if (n >= ip_.valores.size()) crecer(ip_, n + 1);
+        uint64_t& bits = ip_.definidas[n / 64];
         const uint64_t bit = uint64_t{1} << (n % 64);
         if (bits & bit) return false;
         bits |= bit;
-        guardar(e.id, f.valores[n], valor);
-      } else if (f.pares.empty() || n > f.pares.back().numero) {
+        guardar(e.id, ip_.valores[n], valor);
+        orden_.agregar_ip(e.id);
+        return true;
+      }
+      const uint32_t familia = e.id / kMaximoIp;
+      if (f.pares.empty() || n > f.pares.back().numero) {
         if (f.pares.capacity() == 0) f.pares.reserve(reserva_pares_);
         f.pares.push_back(Par{n, 0});
         guardar(e.id, f.pares.back().valor, valor);
-      } else {
-        auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n,
-                                  [](const Par& p, uint32_t x) { return p.numero < x; });
-        if (i->numero == n) return false;
-        guardar(e.id, f.pares.insert(i, Par{n, 0})->valor, valor);
+        if (familia < kFamiliasDeUnByte) {
+          orden_.agregar_siguiente(familia);
+        } else {
+          orden_.agregar_numero(e.id);
+        }
+        return true;
       }
+      // Below a number the family has: among the others, in order.
+      if (buscar(f.pares, n) != nullptr) return false;
+      auto i = std::lower_bound(f.fuera.begin(), f.fuera.end(), n, [](const Par& p, uint32_t x) { return p.numero < x; });
+      if (i != f.fuera.end() && i->numero == n) return false;
+      guardar(e.id, f.fuera.insert(i, Par{n, 0})->valor, valor);
     } else {
       Entrada& x = entradas_[e.id - kPrimerNombre];
       if (x.definida) return false;
       x.valor = valor;
       x.definida = true;
     }
-    orden_.agregar(e.id);
+    orden_.agregar_numero(e.id);
     return true;
   }
 
+  static constexpr uint32_t kFamiliasDeUnByte = OrdenEtiquetas<kMaximoIp, kPrimerNombre>::kFamiliasDeUnByte;
   static constexpr size_t kRecuerdos = 64;
   static constexpr size_t kMaximoFamilias = kPrimerNombre / kMaximoIp;
 
@@ -236,16 +257,22 @@ class RegistroEtiquetas {
     uint32_t numero;
     int32_t valor;
   };
-  // The values of a family. "ip:" has a label for nearly every number: its
-  // values by number, with a bit per number that has one. The others have a
-  // few labels spread over the instructions: their numbers with a value, in
-  // order (found from the last one found on, as the fixups read them).
+  // A family: its texts and, but for "ip:", its labels. These are a few
+  // spread over the instructions: their numbers with a value, in the order
+  // they were appended, each above the ones before (found from the last one
+  // found on, as the fixups read them); a label defined below a number the
+  // family had is kept apart, in order.
   struct Familia {
     std::string prefijo, sufijo;
-    std::vector<int32_t, AsignadorBloques<int32_t>> valores;
-    std::vector<uint64_t> definidas;
     std::vector<Par, AsignadorBloques<Par>> pares;
     size_t cursor = 0;  // where the last search ended
+    std::vector<Par> fuera;
+  };
+  // "ip:" has a label for nearly every number: its values by number, with a
+  // bit per number that has one.
+  struct ValoresIp {
+    std::vector<int32_t, AsignadorBloques<int32_t>> valores;
+    std::vector<uint64_t> definidas;
   };
   // Where a name's text begins in nombres_, its length and its value.
   struct Entrada {
@@ -271,23 +298,37 @@ class RegistroEtiquetas {
 
   // The value's slot of a numbered label, or null when it has none.
   int32_t* casilla_numerada(Etiqueta e) {
-    Familia& f = familias_[e.id / kMaximoIp];
     const uint32_t n = e.id % kMaximoIp;
     if (e.id < kMaximoIp) {
-      if (n >= f.valores.size() || !(f.definidas[n / 64] >> (n % 64) & 1)) return nullptr;
-      return &f.valores[n];
+      if (n >= ip_.valores.size() || !(ip_.definidas[n / 64] >> (n % 64) & 1)) return nullptr;
+      return &ip_.valores[n];
     }
+    return par(familias_[e.id / kMaximoIp], n);
+  }
+  // The slot of number n among the family's pairs, or null.
+  [[gnu::always_inline]] static int32_t* par(Familia& f, uint32_t n) {
     const size_t c = f.cursor, tam = f.pares.size();
     if (c < tam && f.pares[c].numero == n) return &f.pares[c].valor;
     if (c + 1 < tam && f.pares[c + 1].numero == n) return &f.pares[f.cursor = c + 1].valor;
-    auto i = std::lower_bound(f.pares.begin(), f.pares.end(), n, [](const Par& p, uint32_t x) { return p.numero < x; });
-    if (i == f.pares.end() || i->numero != n) return nullptr;
-    f.cursor = static_cast<size_t>(i - f.pares.begin());
-    return &i->valor;
+    return buscar_par(f, n);
+  }
+  // The slot of number n in the family's pairs by search, or null.
+  [[gnu::noinline]] static int32_t* buscar_par(Familia& f, uint32_t n) {
+    if (Par* p = buscar(f.pares, n)) {
+      f.cursor = static_cast<size_t>(p - f.pares.data());
+      return &p->valor;
+    }
+    Par* p = buscar(f.fuera, n);
+    return p == nullptr ? nullptr : &p->valor;
+  }
+  template <class V>
+  static Par* buscar(V& pares, uint32_t n) {
+    auto i = std::lower_bound(pares.begin(), pares.end(), n, [](const Par& p, uint32_t x) { return p.numero < x; });
+    return i == pares.end() || i->numero != n ? nullptr : &*i;
   }
 
   // Grows within the room reserved before doubling past it.
-  static void crecer(Familia& f, size_t n) {
+  static void crecer(ValoresIp& f, size_t n) {
     const size_t cabe = f.valores.capacity();
     const size_t tam = std::max(n, n <= cabe ? std::min(2 * f.valores.size(), cabe) : 2 * f.valores.size());
     f.valores.resize(tam);
@@ -314,6 +355,7 @@ class RegistroEtiquetas {
   }
   void redistribuir(size_t tam);
 
+  ValoresIp ip_;
   std::vector<Familia> familias_;
   std::vector<Entrada> entradas_;
   TiraBytes nombres_;
@@ -324,6 +366,46 @@ class RegistroEtiquetas {
   std::unordered_map<uint32_t, int64_t> grandes_;
   Recuerdo recuerdos_[kRecuerdos];
   uint32_t fijos_[std::size(kNombresFijos)];  // label of each fixed name, kNinguno until named
+
+ public:
+  // Reads values while the register gets no new label, from the tables as
+  // they stand when it is made: for a walk over many references, which
+  // keeps them in registers whatever else it writes.
+  class Lector {
+   public:
+    explicit Lector(RegistroEtiquetas& r)
+        : r_(r), ip_(r.ip_.valores.data()), definidas_(r.ip_.definidas.data()), n_ip_(r.ip_.valores.size()),
+          familias_(r.familias_.data()), entradas_(r.entradas_.data()) {}
+
+    // valor as a flag and the value in v.
+    [[gnu::always_inline]] bool leer(Etiqueta e, int64_t& v) {
+      const int32_t* c;
+      if (e.id < kMaximoIp) {
+        if (e.id >= n_ip_ || !(definidas_[e.id / 64] >> (e.id % 64) & 1)) return false;
+        c = &ip_[e.id];
+      } else if (e.id < kPrimerNombre) {
+        c = par(familias_[e.id / kMaximoIp], e.id % kMaximoIp);
+        if (c == nullptr) return false;
+      } else {
+        const Entrada& x = entradas_[e.id - kPrimerNombre];
+        v = x.valor;
+        return x.definida;
+      }
+      v = *c;
+      if (*c == kGrande) v = r_.grandes_.at(e.id);
+      return true;
+    }
+
+   private:
+    RegistroEtiquetas& r_;
+    const int32_t* ip_;
+    const uint64_t* definidas_;
+    size_t n_ip_;
+    Familia* familias_;
+    const Entrada* entradas_;
+  };
 };
+
+inline bool RegistroEtiquetas::leer_valor(Etiqueta e, int64_t& v) { return Lector(*this).leer(e, v); }
 
 }  // namespace zovezodid

@@ -20,9 +20,11 @@ using namespace x64::instrucciones;
 constexpr auto kPushConstante = plantilla(mov(rax, imm64), mov(edx, imm32), push(rdx), push(rax));
 constexpr auto kPushCadena = plantilla(lea(rax, rip + L0), piezas::empujar_con_tag(valores::kCadena));
 
-// A value's two words at a 32-bit displacement from the base: payload, tag
-// (a load is pushed by x64_push_valor, as a part of its own).
-consteval auto cargar(R64 base) { return plantilla(mov(rax, qword[base + disp32]), mov(rdx, qword[base + disp32])); }
+// A value's two words at a 32-bit displacement from the base: payload, tag;
+// a load then pushes them as x64_push_valor does, as a part of its own.
+consteval auto cargar(R64 base) {
+  return plantilla(mov(rax, qword[base + disp32]), mov(rdx, qword[base + disp32]), corte(), piezas::empujar_valor());
+}
 consteval auto guardar(R64 base) {
   return plantilla(piezas::copiar_cima(), mov(qword[base + disp32], rax), mov(qword[base + disp32], rdx));
 }
@@ -47,12 +49,11 @@ void x64_variable(BufferCodigo& buffer, int64_t opcode, int64_t k) {
   const int64_t d = local ? -valores::kTamValor * (k + 1) : valores::kTamValor * k;
   const int64_t tag = d + valores::kDespTag;
   switch (opcode) {
-    case kCargarLocal: kCargarLocalP.emitir(buffer, d, tag); break;
-    case kCargarGlobal: kCargarGlobalP.emitir(buffer, d, tag); break;
+    case kCargarLocal: kCargarLocalP.emitir(buffer, d, tag); return;
+    case kCargarGlobal: kCargarGlobalP.emitir(buffer, d, tag); return;
     case kGuardarLocal: kGuardarLocalP.emitir(buffer, d, tag); return;
     default: kGuardarGlobalP.emitir(buffer, d, tag); return;
   }
-  x64_push_valor(buffer);
 }
 
 }  // namespace zovezodid

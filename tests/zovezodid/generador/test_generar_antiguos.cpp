@@ -52,8 +52,10 @@ TEST(EntregaAntigua, ElDriverActualDevuelveLoDe16D) {
     ModuloPcode a = modulo_antiguo(c.version, c.nativas);
     ModuloPcode b = modulo_antiguo(c.version, c.nativas);
     ModuloPcode d = modulo_antiguo(c.version, c.nativas);
+    ModuloPcode e = modulo_antiguo(c.version, c.nativas);
     const std::string actual = generar_windows_v110(a, false);
     EXPECT_EQ(actual, generar_windows_v16d(b));
+    EXPECT_EQ(generar_ejecutable_windows_v110(e, false).bytes(), actual);
     TraduccionAntigua t = traducir_windows_v16d(d);
     EXPECT_EQ(actual, imagen_windows_antigua(t.imagen, codigo_de(t)));
     EXPECT_TRUE(contiene(actual, c.ultima_importada));
@@ -63,15 +65,19 @@ TEST(EntregaAntigua, ElDriverActualDevuelveLoDe16D) {
 }
 
 // With --arena-128, and at level 1.7, the current driver keeps the module.
+// Either way the bytes where the driver leaves them are those it returns.
 TEST(EntregaAntigua, ArenaGrandeYNivel17SeQuedanEnElDriverActual) {
   for (int version : {0, 3, 6, 7}) {
     SCOPED_TRACE(version);
     const bool arena_128 = version != 7;
     ModuloPcode a = modulo_antiguo(version, {0});
     ModuloPcode b = modulo_antiguo(version, {0});
+    ModuloPcode c = modulo_antiguo(version, {0});
     const std::string imagen = generar_windows_v110(a, arena_128);
     TraduccionV110 t = traducir_windows_v110(b, arena_128);
     EXPECT_EQ(imagen, imagen_windows_v110(x64_ensamblar(t.buffer), t.usos));
+    // Left in the block its code was built in, the same bytes.
+    EXPECT_EQ(generar_ejecutable_windows_v110(c, arena_128).bytes(), imagen);
     EXPECT_TRUE(contiene(imagen, "GetCurrentProcessId"));
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/zovezodid/pe/casos_banderas.h"
@@ -353,6 +354,35 @@ TEST(ImagenBanderasMuerte, CodigoExcesivoAntesQueNada) {
   // A flag set that the pipe patch would refuse does not get that far.
   EXPECT_EXIT(imagen_windows_v110(std::string(0x400001, '\x90'), uso::espera_sockets), testing::ExitedWithCode(1),
               "^Quivrena: error de ejecucion: Windows: codigo excesivo\n$");
+  // Also where the code is left in its block.
+  zovezodid::BytesEnBloque excesivo{zovezodid::BloqueBytes(512 + 0x400001, '\x90'), 512};
+  EXPECT_EXIT(imagen_windows_v110(std::move(excesivo), zovezodid::pe::disposicion_v110(BanderasUso{})),
+              testing::ExitedWithCode(1), "^Quivrena: error de ejecucion: Windows: codigo excesivo\n$");
+}
+
+// The image built in the code's own block is the same file whatever room
+// stands before the code (too little: the code is moved) and whatever the
+// block's unwritten bytes hold: the headers, the zero fill and .idata are all
+// written.
+TEST(ImagenBanderas, EnElBloqueDelCodigo) {
+  const BanderasUso casos[] = {BanderasUso{}, uso::procesos | uso::sockets | uso::connect | uso::arena_128};
+  for (BanderasUso b : casos) {
+    const zovezodid::pe::DisposicionV110 d = zovezodid::pe::disposicion_v110(b);
+    for (size_t largo : {size_t{0}, size_t{1}, size_t{511}, size_t{512}, size_t{100001}}) {
+      std::string codigo(largo, '\0');
+      for (size_t i = 0; i < largo; ++i) codigo[i] = static_cast<char>(i * 13 + 1);
+      const std::string esperado = imagen_windows_v110(codigo, d);
+      for (size_t delante : {size_t{0}, size_t{100}, size_t{512}, size_t{4096}}) {
+        zovezodid::BytesEnBloque bloque{{}, delante};
+        bloque.bloque.assign(delante + largo + 8192, '\xCC');
+        bloque.bloque.resize(delante);
+        bloque.bloque.insert(bloque.bloque.end(), codigo.begin(), codigo.end());
+        const zovezodid::BytesEnBloque imagen = imagen_windows_v110(std::move(bloque), d);
+        EXPECT_EQ(imagen.bytes(), esperado) << describir(b) << " largo " << largo << " delante " << delante;
+      }
+    }
+  }
 }
 
 }  // namespace
+

@@ -41,6 +41,25 @@ TEST(TiraBytes, AgregadosCortosYLargosEnOrden) {
     esperado += trozo;
   }
   EXPECT_EQ(s.bytes(), esperado);
-  EXPECT_EQ(s.tomar(), esperado);
+  const BloqueBytes tomado = s.tomar();
+  EXPECT_EQ(std::string(tomado.begin(), tomado.end()), esperado);
   EXPECT_EQ(s.size(), 0u);
+}
+
+// The room kept in front stays in front of the bytes through every growth
+// and is handed over with them.
+TEST(TiraBytes, HuecoDelanteSeEntregaConLosBytes) {
+  TiraBytes s;
+  s.reserve(10, 512);
+  std::string esperado;
+  for (int k = 0; k < 5000; ++k) {
+    const std::string trozo(static_cast<size_t>(k % 37), static_cast<char>('a' + k % 26));
+    s.agregar(trozo);
+    esperado += trozo;
+  }
+  EXPECT_EQ(s.delante(), 512u);
+  EXPECT_EQ(s.bytes(), esperado);
+  const BloqueBytes tomado = s.tomar();
+  ASSERT_EQ(tomado.size(), 512 + esperado.size());
+  EXPECT_EQ(std::string(tomado.begin() + 512, tomado.end()), esperado);
 }

@@ -335,6 +335,31 @@ TEST(TablaBuffer, OrdenDeDefinicionEnElMapa) {
   EXPECT_EQ(orden, nombres);
 }
 
+// The same with more families than one byte of the order holds, each label
+// defined above, below and between the numbers its family has.
+TEST(TablaBuffer, OrdenDeDefinicionConMuchasFamilias) {
+  BufferCodigo b = nuevo_buffer_codigo();
+  std::vector<std::string> nombres;
+  for (int vuelta = 0; vuelta < 3; ++vuelta) {
+    for (int f = 0; f < 140; ++f) {
+      const int numero = vuelta == 0 ? 10 : vuelta == 1 ? 20 : 15;
+      nombres.push_back("f" + std::to_string(f) + ":" + std::to_string(numero + f) + ":x");
+      x64_etiqueta(b, nombres.back());
+      x64_emitir(b, de_hex("90"));
+    }
+  }
+  // A second definition fails, among the appended labels and those below.
+  for (size_t k = 0; k < nombres.size(); k += 11)
+    EXPECT_EXIT(x64_etiqueta(b, nombres[k]), testing::ExitedWithCode(1), fallo("etiqueta duplicada: " + nombres[k]))
+        << nombres[k];
+  std::vector<std::string> orden;
+  for (const auto& [nombre, valor] : b.etiquetas.front()) {
+    orden.push_back(nombre);
+    EXPECT_EQ(valor, static_cast<int64_t>(orden.size() - 1)) << nombre;
+  }
+  EXPECT_EQ(orden, nombres);
+}
+
 // Fixups far apart (more than 16 bits of bytes or parts between them) keep
 // their field ends and parts exactly.
 TEST_P(Buffer, ParchesLejanos) {

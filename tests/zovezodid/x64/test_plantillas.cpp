@@ -6,12 +6,17 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "tests/zovezodid/x64/filas_codigo.h"
 #include "tests/zovezodid/x64/hex.h"
 #include "zovezodid/x64/aritmetica.h"
 #include "zovezodid/x64/codificadores.h"
 #include "zovezodid/x64/convenciones.h"
+#include "zovezodid/x64/plantilla.h"
+#include "zovezodid/x64/valor.h"
 #include "zovezodid/x64/valores.h"
 
 using namespace zovezodid;
@@ -292,4 +297,128 @@ TEST(Aritmetica, Bytes) {
        "58 5A 83 FA 02 0F 85 [fatal] 48 F7 D0 52 50", 16},
   };
   for (const Fila& f : filas) comprobar(f);
+}
+
+namespace {
+
+// What a buffer holds: its code, part count and position, its references
+// as records and its labels as the maps list them.
+struct Estado {
+  std::string codigo;
+  size_t partes;
+  int64_t posicion;
+  std::vector<std::tuple<int64_t, size_t, std::string>> parches;
+  std::vector<std::pair<std::string, int64_t>> etiquetas;
+  bool operator==(const Estado&) const = default;
+};
+
+Estado estado(BufferCodigo& b) {
+  Estado e{codigo_buffer(b), b.partes.size(), b.posicion, {}, {}};
+  for (const ParcheRel32& p : parches_buffer(b)) e.parches.emplace_back(p.fin_campo, p.indice_parte, p.etiqueta);
+  for (const MapaEtiquetas& m : b.etiquetas) e.etiquetas.insert(e.etiquetas.end(), m.begin(), m.end());
+  return e;
+}
+
+// Each emitter after a few bytes, fixups and labels already in the buffer,
+// so that the steps between references are those of a running translation.
+Estado tras_un_comienzo(const std::function<void(BufferCodigo&)>& emitir, bool con_espacio) {
+  BufferCodigo b = nuevo_buffer_codigo_disperso();
+  if (con_espacio) {
+    b.partes.reserve(1 << 16);
+    b.parches.reserve(1 << 12);
+  }
+  x64_etiqueta(b, etiqueta_instruccion(0));
+  x64_guarda_pila(b);
+  emitir(b);
+  x64_etiqueta(b, etiqueta_instruccion(1));
+  x64_guarda_pila(b);
+  return estado(b);
+}
+
+}  // namespace
+
+// The templates that join what used to be emitted piece by piece (the real
+// path, the sum or concatenation, a load and its push) leave the buffer as
+// those pieces do: the same parts, references and labels in the same order.
+TEST(Plantillas, UnidasComoSusPiezas) {
+  using namespace x64;
+  using namespace x64::instrucciones;
+  static constexpr auto kTagNoReal = piezas::tag_cima(valores::kReal, Cc::ne);
+  static constexpr auto kTagCadena = piezas::tag_cima(valores::kCadena, Cc::e);
+  static constexpr auto kEdi = plantilla(mov(edi, imm32));
+  static constexpr auto kCargar = plantilla(mov(rax, qword[r15 + disp32]), mov(rdx, qword[r15 + disp32]));
+  // x64_suma ADD at ip.
+  auto suma_por_piezas = [](BufferCodigo& b, uint32_t ip) {
+    const Etiqueta cadena = etiqueta_numerada(b, "suma:", ip, ":cadena");
+    const Etiqueta fin = etiqueta_numerada(b, "suma:", ip, ":fin");
+    kTagCadena.emitir(b, cadena);
+    x64_aritmetica_entera(b, kOpSuma, ip);
+    x64_jmp(b, fin);
+    x64_etiqueta(b, cadena);
+    x64_llamar_runtime(b, "xh_concat", 2);
+    x64_etiqueta(b, fin);
+  };
+  // The real path of x64_aritmetica_real around the other path.
+  auto real_por_piezas = [](BufferCodigo& b, int64_t op, uint32_t ip, const std::function<void(BufferCodigo&)>& otro) {
+    const Etiqueta l_otro = etiqueta_numerada(b, "real:bin:", ip, ":otro");
+    const Etiqueta l_fin = etiqueta_numerada(b, "real:bin:", ip, ":fin");
+    kTagNoReal.emitir(b, l_otro);
+    kEdi.emitir(b, op);
+    x64_llamar_runtime(b, "xreal_bin", 2);
+    x64_jmp(b, l_fin);
+    x64_etiqueta(b, l_otro);
+    otro(b);
+    x64_etiqueta(b, l_fin);
+  };
+  struct Caso {
+    const char* nombre;
+    std::function<void(BufferCodigo&)> unida, por_piezas;
+  } casos[] = {
+      {"x64_suma ADD", [](BufferCodigo& b) { x64_suma(b, kOpSuma, 7); }, [&](BufferCodigo& b) { suma_por_piezas(b, 7); }},
+      {"x64_aritmetica_real ADD", [](BufferCodigo& b) { x64_aritmetica_real(b, kOpSuma, 7); },
+       [&](BufferCodigo& b) { real_por_piezas(b, kOpSuma, 7, [&](BufferCodigo& c) { suma_por_piezas(c, 7); }); }},
+      {"x64_aritmetica_real DIV", [](BufferCodigo& b) { x64_aritmetica_real(b, kOpCociente, 7); },
+       [&](BufferCodigo& b) {
+         real_por_piezas(b, kOpCociente, 7, [](BufferCodigo& c) { x64_aritmetica_entera(c, kOpCociente, 7); });
+       }},
+      {"x64_variable LOAD_GLOBAL", [](BufferCodigo& b) { x64_variable(b, kCargarGlobal, 3); },
+       [](BufferCodigo& b) {
+         kCargar.emitir(b, 48, 56);
+         x64_push_valor(b);
+       }},
+  };
+  for (const Caso& c : casos) {
+    for (bool con_espacio : {false, true}) {
+      EXPECT_EQ(tras_un_comienzo(c.unida, con_espacio), tras_un_comienzo(c.por_piezas, con_espacio))
+          << c.nombre << (con_espacio ? " (written in place)" : " (from an empty buffer)");
+    }
+  }
+}
+
+// A template written in place leaves the buffer as the same template
+// appended part by part (what happens when the buffer has no room left).
+TEST(Plantillas, EnSitioComoPorPartes) {
+  const std::pair<const char*, std::function<void(BufferCodigo&)>> emisores[] = {
+      {"x64_guarda_pila", [](BufferCodigo& b) { x64_guarda_pila(b); }},
+      {"x64_jcc 5", [](BufferCodigo& b) { x64_jcc(b, 5, "x"); }},
+      {"x64_setcc_booleano 12", [](BufferCodigo& b) { x64_setcc_booleano(b, 12); }},
+      {"x64_llamar_runtime", [](BufferCodigo& b) { x64_llamar_runtime(b, "xh_index", 2); }},
+      {"x64_push_constante", [](BufferCodigo& b) { x64_push_constante(b, valores::kEntero, -3); }},
+      {"x64_variable STORE_LOCAL", [](BufferCodigo& b) { x64_variable(b, kGuardarLocal, 2); }},
+      {"x64_aritmetica_entera MOD", [](BufferCodigo& b) { x64_aritmetica_entera(b, kOpResto, 4); }},
+      {"x64_suma ADD", [](BufferCodigo& b) { x64_suma(b, kOpSuma, 4); }},
+      {"x64_comparacion EQ", [](BufferCodigo& b) { x64_comparacion(b, kOpIgual, 4); }},
+      {"x64_comparacion_real LT", [](BufferCodigo& b) { x64_comparacion_real(b, kOpMenor, 4); }},
+      {"x64_negacion NEG", [](BufferCodigo& b) { x64_negacion(b, kOpNegativo, 4); }},
+  };
+  for (const auto& [nombre, emitir] : emisores) {
+    // A new buffer has no room: its first template goes part by part.
+    BufferCodigo por_partes = nuevo_buffer_codigo_disperso();
+    emitir(por_partes);
+    BufferCodigo en_sitio = nuevo_buffer_codigo_disperso();
+    en_sitio.partes.reserve(1 << 16);
+    en_sitio.parches.reserve(1 << 12);
+    emitir(en_sitio);
+    EXPECT_EQ(estado(en_sitio), estado(por_partes)) << nombre;
+  }
 }
