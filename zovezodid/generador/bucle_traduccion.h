@@ -49,8 +49,9 @@ void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, const ReglasBucle&
     const FuncionPcode f = modulo.funciones[i];
     if (f.locales > reglas.maximo_locales) fallar_backend("limite de locales");
     reglas.prologo(b, f.parametros, f.locales, static_cast<int64_t>(i));
-    for (uint32_t ip = f.inicio; ip < f.fin; ++ip) {
-      const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
+    const unsigned char* registro = registros(modulo, f.inicio, f.fin > f.inicio ? f.fin - f.inicio : 0);
+    for (uint32_t ip = f.inicio; ip < f.fin; ++ip, registro += BYTES_INSTRUCCION) {
+      const InstruccionPcode ins = decodificar_registro(registro);
       x64_etiqueta(b, etiqueta_numerada(b, familia_fija("ip:"), ip));
       reglas.guarda(b);
       if (reglas.puntos_seguros && punto_seguro(ins.opcode)) x64_call(b, etiqueta_fija(b, nombre_fijo("xg_gc")));
