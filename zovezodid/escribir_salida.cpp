@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "zovezodid/fallo.h"
+#include "zovezodid/interrupcion.h"
 
 namespace zovezodid {
 
@@ -89,13 +90,10 @@ class Temporal {
     // EISDIR: a kernel without unnamed files; EOPNOTSUPP: a file system.
     if (errno != EOPNOTSUPP && errno != EISDIR) return false;
     for (int intento = 0; intento < kIntentosDeNombre; ++intento) {
-      fd_ = ::openat(dir, nombre_oculto(intento).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                     modo);
-      if (fd_ >= 0) {
-        nombre_ = nombre_oculto(intento);
-        return true;
-      }
-      if (errno != EEXIST) return false;
+      tomar_nombre(intento);
+      fd_ = ::openat(dir, nombre_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
+      if (fd_ >= 0) return true;
+      if (!soltar_nombre_si(EEXIST)) return false;
     }
     return false;
   }
@@ -108,6 +106,7 @@ class Temporal {
   void descartar() {
     cerrar();
     if (!nombre_.empty()) ::unlinkat(dir_, nombre_.c_str(), 0);
+    olvidar_nombre_pendiente();
     nombre_.clear();
   }
 
@@ -128,15 +127,17 @@ class Temporal {
       if (errno != EEXIST) return false;
     }
     if (nombre_.empty()) {
-      int intento = 0;
-      while (!enlazar(nombre_oculto(intento))) {
-        if (errno != EEXIST || ++intento == kIntentosDeNombre) return false;
+      for (int intento = 0;; ++intento) {
+        if (intento == kIntentosDeNombre) return false;
+        tomar_nombre(intento);
+        if (enlazar(nombre_)) break;
+        if (!soltar_nombre_si(EEXIST)) return false;
       }
-      nombre_ = nombre_oculto(intento);
     } else if (!cerrar()) {
       return false;
     }
     if (::renameat(dir_, nombre_.c_str(), dir_, destino.c_str()) != 0) return false;
+    olvidar_nombre_pendiente();
     nombre_.clear();
     return cerrar();
   }
@@ -144,6 +145,23 @@ class Temporal {
  private:
   bool enlazar(const std::string& nombre) {
     return ::linkat(AT_FDCWD, en_proc(fd_).c_str(), dir_, nombre.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  }
+
+  // The hidden name of this attempt, known to an interruption before the call
+  // that makes it, so that no signal can leave it behind.
+  void tomar_nombre(int intento) {
+    nombre_ = nombre_oculto(intento);
+    anotar_nombre_pendiente(dir_, nombre_.c_str());
+  }
+
+  // After a call that did not make the name: true, the name given up, when
+  // it failed with `error` (the name was taken); else false with errno kept.
+  bool soltar_nombre_si(int error) {
+    const int fallo = errno;
+    olvidar_nombre_pendiente();
+    nombre_.clear();
+    errno = fallo;
+    return fallo == error;
   }
 
   bool cerrar() {

@@ -18,7 +18,8 @@ namespace zovezodid {
 // writing the same output): what took it is not looked at but replaced by
 // the new file as it stands, with the mode of a new file (0666 less the
 // umask) and this run's owner, so the last complete writer wins; only a
-// directory there is a failure.
+// directory there is a failure. A hidden name the content waits under is
+// known to the interruption handler (interrupcion.h), which removes it.
 void escribir_salida(const std::string& ruta, std::string_view datos);
 
 }  // namespace zovezodid

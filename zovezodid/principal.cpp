@@ -17,6 +17,7 @@
 #include "comun/utf8.h"
 #include "zovezodid/escribir_salida.h"
 #include "zovezodid/fallo.h"
+#include "zovezodid/interrupcion.h"
 #include "zovezodid/generador/generar_windows_v110.h"
 #include "zovezodid/pcode/cargador.h"
 #include "zovezodid/pcode/leer_modulo.h"
@@ -77,6 +78,7 @@ void principal_zovezodid(int argc, char** argv) {
   // other write (status 1) instead of ending the process by a signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  terminar_al_interrumpir();
   // argv[0] names the program and is not an argument.
   std::vector<std::string> argumentos;
   if (argc > 1) argumentos.assign(argv + 1, argv + argc);

@@ -129,4 +129,8 @@ ResultadoProceso ProcesoTrazado::hasta_el_final() {
   return r;
 }
 
+void ProcesoTrazado::senalar(int senal) {
+  if (pid_ > 0) ::kill(pid_, senal);
+}
+
 }  // namespace zovezodid::prueba

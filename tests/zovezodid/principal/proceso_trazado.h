@@ -32,6 +32,9 @@ class ProcesoTrazado {
   // Lets it run to its end; `error` gets both output streams.
   ResultadoProceso hasta_el_final();
 
+  // Sends it a signal, which it gets when it goes on.
+  void senalar(int senal);
+
  private:
   pid_t pid_ = -1;
   int lectura_ = -1;

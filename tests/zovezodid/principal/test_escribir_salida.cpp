@@ -471,4 +471,105 @@ TEST_F(Salida, MuertoEnCualquierMomento) {
   RecordProperty("completos_con_nombre_oculto", completos);
 }
 
+// SIGINT, SIGTERM or SIGHUP while the output is written end the run as a
+// failure does: status 1, no message, the old output as it was and no
+// hidden name left, also when one already stands beside the output.
+TEST_F(Salida, InterrumpidaMientrasEscribe) {
+  struct Caso {
+    const char* nombre;
+    bool sin_anonimos;  // the directory takes no unnamed file
+    bool reemplaza;     // an old output stands at the path
+    long llamada;       // where the run is held when the signal comes
+    size_t nombres;     // what stands in the directory while it is held
+  };
+  const std::vector<Caso> casos = {
+      {"new, unnamed file, writing", false, false, SYS_write, 1},
+      {"new, hidden name, writing", true, false, SYS_write, 2},
+      {"replacing, unnamed file, writing", false, true, SYS_write, 2},
+      {"replacing, hidden name, writing", true, true, SYS_write, 3},
+      // The signal comes once the content stands complete under its hidden
+      // name, before the rename.
+      {"replacing, unnamed file linked under a hidden name", false, true, SYS_linkat, 2},
+  };
+  for (const int senal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const Caso& caso : casos) {
+      SCOPED_TRACE(std::string(caso.nombre) + ", signal " + std::to_string(senal));
+      ::unlink(salida.c_str());
+      if (caso.reemplaza) escribir_archivo(salida, "anterior");
+      ProcesoTrazado retenida({ZOVEZODID, entrada, salida}, caso.sin_anonimos);
+      ASSERT_TRUE(retenida.hasta_la_llamada({caso.llamada}));
+      EXPECT_EQ(dir.nombres().size(), caso.nombres);
+      retenida.senalar(senal);
+      esperar_fallo(retenida.hasta_el_final(), "");
+      if (caso.reemplaza) {
+        EXPECT_EQ(leer_archivo(salida), "anterior");
+        EXPECT_EQ(dir.nombres(), solo({"s.exe"}));
+      } else {
+        EXPECT_EQ(dir.nombres(), solo({}));
+      }
+    }
+  }
+}
+
+// Interrupted at any moment, a run ends with status 1 (or 0 when it was
+// complete), never by the signal, and leaves the old output or the whole
+// new one and nothing else.
+TEST_F(Salida, InterrumpidaEnCualquierMomento) {
+  std::string texto = "cadena \"hola\"\nprincipal 0\n";
+  for (int i = 0; i < 24000; ++i) texto += " PUSH_NULO\n POP\n";
+  texto += " PUSH_CONST 0\n CALL_NATIVE 0 1\n RET\n";
+  escribir_archivo(entrada, modulo_de_texto(texto));
+  esperar_exito(correr({entrada, otro.en("referencia")}));
+  const std::string nuevo = leer_archivo(otro.en("referencia"));
+
+  // How long a run lasts once its handlers stand.
+  double duracion = 0;
+  {
+    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = lanzar({entrada, salida}, std::nullopt, nulo);
+    ::close(nulo);
+    ASSERT_TRUE(esperar_captura(pid, SIGHUP));
+    const auto inicio = std::chrono::steady_clock::now();
+    int estado = 0;
+    ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+    duracion = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - inicio).count());
+  }
+  std::mt19937 azar(4321);
+  std::uniform_real_distribution<double> momento(0, duracion);
+  const int senales[] = {SIGINT, SIGTERM, SIGHUP};
+  int interrumpidas = 0;
+  for (int vuelta = 0; vuelta < 60; ++vuelta) {
+    SCOPED_TRACE(vuelta);
+    const bool reemplaza = vuelta % 2 == 0;
+    ::unlink(salida.c_str());
+    if (reemplaza) escribir_archivo(salida, "anterior");
+    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = lanzar({entrada, salida}, std::nullopt, nulo);
+    ::close(nulo);
+    // Signals before the handlers stand belong to the start of the process.
+    if (esperar_captura(pid, SIGHUP)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(momento(azar))));
+      ::kill(pid, senales[vuelta % 3]);
+    }
+    int estado = 0;
+    ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
+    ASSERT_TRUE(WIFEXITED(estado)) << "ended by signal " << WTERMSIG(estado);
+    ASSERT_LE(WEXITSTATUS(estado), 1);
+    interrumpidas += WEXITSTATUS(estado) == 1;
+    if (!existe(salida)) {
+      EXPECT_FALSE(reemplaza);
+      EXPECT_EQ(dir.nombres(), solo({}));
+      continue;
+    }
+    const std::string contenido = leer_archivo(salida);
+    EXPECT_TRUE(contenido == nuevo || (reemplaza && contenido == "anterior"))
+        << "s.exe holds " << contenido.size() << " bytes";
+    EXPECT_EQ(dir.nombres(), solo({"s.exe"}));
+  }
+  // Most signals must land while the run was still going.
+  EXPECT_GE(interrumpidas, 20);
+  RecordProperty("interrumpidas", interrumpidas);
+}
+
 }  // namespace
