@@ -3,7 +3,7 @@
 #include "zovezodid/principal.h"
 
 int main(int argc, char** argv) {
-  // Memory freed during the run (the input once loaded, tables that grew) is
+  // Memory freed during the run (the loader's scratch, tables that grew) is
   // kept for later allocations rather than handed back to the system and
   // faulted in again.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);

@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -42,19 +40,11 @@ void exigir_ruta(std::string_view ruta) {
     fatal();
 }
 
-// A file's content in a buffer of its own, not filled before the reads
-// write it.
-struct ContenidoArchivo {
-  std::unique_ptr<char[]> datos;
-  size_t tamano = 0;
-
-  std::string_view bytes() const { return std::string_view(datos.get(), tamano); }
-};
-
 // The whole content of an existing file of at most MAXIMO_ARCHIVO_PCODE bytes,
-// read into a buffer sized from the file (one byte more, so that the end is
+// read into a string sized from the file (one byte more, so that the end is
 // seen in the same read); a file that grows meanwhile is still read whole.
-ContenidoArchivo leer_archivo(const std::string& ruta) {
+// The loader keeps the string as the module's instruction records.
+std::string leer_archivo(const std::string& ruta) {
   exigir_ruta(ruta);
   const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) fatal();
@@ -62,17 +52,11 @@ ContenidoArchivo leer_archivo(const std::string& ruta) {
   if (::fstat(fd, &estado) != 0) fatal();
   const auto tamano = static_cast<uint64_t>(estado.st_size > 0 ? estado.st_size : 0);
   if (tamano > MAXIMO_ARCHIVO_PCODE) fatal();
-  size_t capacidad = static_cast<size_t>(tamano) + 1;
-  ContenidoArchivo contenido{std::make_unique_for_overwrite<char[]>(capacidad), 0};
-  size_t& total = contenido.tamano;
+  std::string contenido(static_cast<size_t>(tamano) + 1, '\0');
+  size_t total = 0;
   for (;;) {
-    if (total == capacidad) {
-      capacidad = std::min<size_t>(2 * capacidad, MAXIMO_ARCHIVO_PCODE + 1);
-      auto mayor = std::make_unique_for_overwrite<char[]>(capacidad);
-      std::memcpy(mayor.get(), contenido.datos.get(), total);
-      contenido.datos = std::move(mayor);
-    }
-    const ssize_t n = ::read(fd, contenido.datos.get() + total, capacidad - total);
+    if (total == contenido.size()) contenido.resize(std::min<size_t>(2 * total, MAXIMO_ARCHIVO_PCODE + 1));
+    const ssize_t n = ::read(fd, contenido.data() + total, contenido.size() - total);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) fatal();
     if (n == 0) break;
@@ -80,6 +64,7 @@ ContenidoArchivo leer_archivo(const std::string& ruta) {
     if (total > MAXIMO_ARCHIVO_PCODE) fatal();
   }
   if (::close(fd) != 0) fatal();
+  contenido.resize(total);
   return contenido;
 }
 
@@ -109,8 +94,7 @@ void principal_zovezodid(int argc, char** argv) {
     wsys_fail(USO);
   }
 
-  // The file's bytes are freed once the module is loaded.
-  ModuloPcode modulo = cargar_modulo_v110(leer_archivo(argumentos[0]).bytes());
+  ModuloPcode modulo = cargar_modulo_v110(leer_archivo(argumentos[0]));
   const EjecutableWindows salida = generar_ejecutable_windows_v110(modulo, arena_128);
   exigir_ruta(argumentos[1]);
   escribir_salida(argumentos[1], salida.bytes());

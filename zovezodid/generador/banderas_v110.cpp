@@ -16,9 +16,11 @@ constexpr Usos kSockets4 =
 
 Usos preexplorar_nativas(const ModuloPcode& modulo) {
   Usos usos = 0;
-  for (uint32_t ip = 0; ip < modulo.num_instrucciones; ++ip) {
-    const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
-    if (ins.opcode != CALL_NATIVE) continue;
+  const unsigned char* registro = registros(modulo, 0, modulo.num_instrucciones);
+  const unsigned char* const fin = registro + size_t{BYTES_INSTRUCCION} * modulo.num_instrucciones;
+  for (; registro != fin; registro += BYTES_INSTRUCCION) {
+    if (registro[0] != CALL_NATIVE) continue;
+    const InstruccionPcode ins = decodificar_registro(registro);
     if (ins.a >= NUM_NATIVAS) fallar_backend("Windows 1.10M: primitiva no soportada");
     usos |= tabla_nativas[ins.a].usos;
   }

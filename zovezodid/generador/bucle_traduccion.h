@@ -37,22 +37,22 @@ struct ReglasBucle {
   Operadores operadores = Operadores::reales;
 };
 
-// Every function in table order (the count is read again each turn, so the
-// linked functions come last): "limite de locales", the prologue, and per
-// instruction its "ip:" label, the stack guard, the collector safepoint and
-// the code. `nativa(a, ip)` translates CALL_NATIVE a at ip; every other
-// opcode goes to traducir_instruccion.
-template <class Nativa>
-void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, const ReglasBucle& reglas,
+namespace detalle {
+
+// traducir_funciones with the guard apart from the rules, so that the
+// current drivers' guard is written inline.
+template <class Guarda, class Nativa>
+void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, const ReglasBucle& reglas, Guarda&& guarda,
                         Nativa&& nativa) {
   for (size_t i = 0; i < modulo.funciones.size(); ++i) {
     const FuncionPcode f = modulo.funciones[i];
     if (f.locales > reglas.maximo_locales) fallar_backend("limite de locales");
     reglas.prologo(b, f.parametros, f.locales, static_cast<int64_t>(i));
-    for (uint32_t ip = f.inicio; ip < f.fin; ++ip) {
-      const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
+    const unsigned char* registro = registros(modulo, f.inicio, f.fin > f.inicio ? f.fin - f.inicio : 0);
+    for (uint32_t ip = f.inicio; ip < f.fin; ++ip, registro += BYTES_INSTRUCCION) {
+      const InstruccionPcode ins = decodificar_registro(registro);
       x64_etiqueta(b, etiqueta_numerada(b, familia_fija("ip:"), ip));
-      reglas.guarda(b);
+      guarda(b);
       if (reglas.puntos_seguros && punto_seguro(ins.opcode)) x64_call(b, etiqueta_fija(b, nombre_fijo("xg_gc")));
       if (ins.opcode == CALL_NATIVE) {
         nativa(ins.a, static_cast<int64_t>(ip));
@@ -63,10 +63,24 @@ void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, const ReglasBucle&
   }
 }
 
+}  // namespace detalle
+
+// Every function in table order (the count is read again each turn, so the
+// linked functions come last): "limite de locales", the prologue, and per
+// instruction its "ip:" label, the stack guard, the collector safepoint and
+// the code. `nativa(a, ip)` translates CALL_NATIVE a at ip; every other
+// opcode goes to traducir_instruccion.
+template <class Nativa>
+void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, const ReglasBucle& reglas,
+                        Nativa&& nativa) {
+  detalle::traducir_funciones(b, modulo, reglas, reglas.guarda, std::forward<Nativa>(nativa));
+}
+
 // The same with the rules of the current drivers.
 template <class Nativa>
 void traducir_funciones(BufferCodigo& b, ModuloPcode& modulo, Nativa&& nativa) {
-  traducir_funciones(b, modulo, ReglasBucle{}, std::forward<Nativa>(nativa));
+  detalle::traducir_funciones(b, modulo, ReglasBucle{}, [](BufferCodigo& c) { x64_guarda_pila(c); },
+                              std::forward<Nativa>(nativa));
 }
 
 }  // namespace zovezodid

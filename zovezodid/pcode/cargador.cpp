@@ -1,5 +1,7 @@
 #include "zovezodid/pcode/cargador.h"
 
+#include <utility>
+
 #include "zovezodid/pcode/barrido_pila.h"
 #include "zovezodid/pcode/fallar_pcode.h"
 #include "zovezodid/pcode/leer_modulo.h"
@@ -11,10 +13,9 @@ namespace zovezodid {
 
 namespace {
 
-// The loader of level 1.nivel: its reader, its validator and the arity table
-// of its level.
-ModuloPcode cargar(std::string_view bytes, int nivel) {
-  ModuloPcode modulo = leer_en_nivel(bytes, nivel);
+// The loader of level 1.nivel after its reader: its validator and the arity
+// table of its level.
+ModuloPcode validar(ModuloPcode modulo, int nivel) {
   const TablaAridades aridades = prefijo_aridades(tabla_niveles[nivel].longitud_tabla);
   if (modulo.funciones[0].parametros != 0) fallar_pcode("principal con parametros");
   uint32_t fin_previo = 0;
@@ -39,6 +40,8 @@ ModuloPcode cargar(std::string_view bytes, int nivel) {
   return modulo;
 }
 
+ModuloPcode cargar(std::string_view bytes, int nivel) { return validar(leer_en_nivel(bytes, nivel), nivel); }
+
 }  // namespace
 
 ModuloPcode cargar_modulo_v12(std::string_view bytes) { return cargar(bytes, 2); }
@@ -50,5 +53,6 @@ ModuloPcode cargar_modulo_v17(std::string_view bytes) { return cargar(bytes, 7);
 ModuloPcode cargar_modulo_v18(std::string_view bytes) { return cargar(bytes, 8); }
 ModuloPcode cargar_modulo_v19(std::string_view bytes) { return cargar(bytes, 9); }
 ModuloPcode cargar_modulo_v110(std::string_view bytes) { return cargar(bytes, 10); }
+ModuloPcode cargar_modulo_v110(std::string&& bytes) { return validar(leer_en_nivel(std::move(bytes), 10), 10); }
 
 }  // namespace zovezodid

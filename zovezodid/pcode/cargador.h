@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "zovezodid/pcode/modulo.h"
@@ -23,5 +24,8 @@ ModuloPcode cargar_modulo_v17(std::string_view bytes);   // 1.0 to 1.7
 ModuloPcode cargar_modulo_v18(std::string_view bytes);   // 1.0 to 1.8
 ModuloPcode cargar_modulo_v19(std::string_view bytes);   // 1.0 to 1.9
 ModuloPcode cargar_modulo_v110(std::string_view bytes);  // 1.0 to 1.10
+// The same over a file's content it takes: the instruction records stay
+// where they were read.
+ModuloPcode cargar_modulo_v110(std::string&& bytes);
 
 }  // namespace zovezodid

@@ -11,9 +11,11 @@ size_t restantes(const LectorBytes& lector) { return lector.bytes.size() - lecto
 
 }  // namespace
 
-std::string leer_bytes(LectorBytes& lector, int64_t n) {
+std::string leer_bytes(LectorBytes& lector, int64_t n) { return std::string(leer_vista(lector, n)); }
+
+std::string_view leer_vista(LectorBytes& lector, int64_t n) {
   if (n < 0 || static_cast<uint64_t>(n) > restantes(lector)) fallar_pcode("archivo truncado");
-  std::string parte(lector.bytes.substr(lector.posicion, static_cast<size_t>(n)));
+  const std::string_view parte = lector.bytes.substr(lector.posicion, static_cast<size_t>(n));
   lector.posicion += static_cast<size_t>(n);
   return parte;
 }

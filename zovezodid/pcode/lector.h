@@ -15,6 +15,8 @@ struct LectorBytes {
 
 // The next n bytes; n below 0 or beyond what remains: "archivo truncado".
 std::string leer_bytes(LectorBytes& lector, int64_t n);
+// The same bytes where they lie, without a copy.
+std::string_view leer_vista(LectorBytes& lector, int64_t n);
 // The next byte; none left: "archivo truncado".
 uint32_t leer_u8(LectorBytes& lector);
 // The next four bytes, little-endian; fewer left: "archivo truncado".

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "zovezodid/pcode/fallar_pcode.h"
 #include "zovezodid/pcode/lector.h"
@@ -37,8 +38,10 @@ ConstantePcode leer_constante(LectorBytes& lector, uint32_t version) {
 }
 
 // The file read as level 1.0 to 1.2; `version` stands for its byte 7 when
-// given (an adapter's level read as 1.2).
-ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_dada) {
+// given (an adapter's level read as 1.2). `propio`, when given, is the string
+// that holds the bytes: the instruction records, which end the file, stay in
+// it and it becomes the module's instrucciones.
+ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_dada, std::string* propio) {
   if (bytes.size() > MAXIMO_ARCHIVO_PCODE) fallar_pcode("archivo excesivo");
   LectorBytes lector{bytes, 0};
   if (leer_bytes(lector, 7) != FIRMA) fallar_pcode("firma o version incompatible");
@@ -72,8 +75,14 @@ ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_da
     funcion.fin = leer_u32(lector);
     modulo.funciones.push_back(std::move(funcion));
   }
-  modulo.instrucciones = leer_bytes(lector, int64_t{BYTES_INSTRUCCION} * num_instrucciones);
+  const std::string_view registros = leer_vista(lector, int64_t{BYTES_INSTRUCCION} * num_instrucciones);
   if (lector.posicion != bytes.size()) fallar_pcode("datos sobrantes");
+  if (propio != nullptr) {
+    propio->erase(0, bytes.size() - registros.size());
+    modulo.instrucciones = std::move(*propio);
+  } else {
+    modulo.instrucciones = std::string(registros);
+  }
   modulo.version_menor = static_cast<int>(version);
   modulo.num_instrucciones = num_instrucciones;
   return modulo;
@@ -81,19 +90,24 @@ ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_da
 
 }  // namespace
 
-ModuloPcode leer_modulo(std::string_view bytes) { return leer_como(bytes, std::nullopt); }
-
-ModuloPcode leer_en_nivel(std::string_view bytes, int nivel) {
+// leer_en_nivel, the bytes held by `propio` when given (leer_como).
+ModuloPcode leer_en_nivel_de(std::string_view bytes, int nivel, std::string* propio) {
   if (bytes.size() >= 8) {
     const int n = static_cast<unsigned char>(bytes[7]);
     if (n >= 3 && n <= nivel) {
-      ModuloPcode modulo = leer_como(bytes, 2);
+      ModuloPcode modulo = leer_como(bytes, 2, propio);
       modulo.version_menor = n;
       return modulo;
     }
   }
-  return leer_modulo(bytes);
+  return leer_como(bytes, std::nullopt, propio);
 }
+
+ModuloPcode leer_modulo(std::string_view bytes) { return leer_como(bytes, std::nullopt, nullptr); }
+
+ModuloPcode leer_en_nivel(std::string_view bytes, int nivel) { return leer_en_nivel_de(bytes, nivel, nullptr); }
+
+ModuloPcode leer_en_nivel(std::string&& bytes, int nivel) { return leer_en_nivel_de(bytes, nivel, &bytes); }
 
 ModuloPcode leer_modulo_v13(std::string_view bytes) { return leer_en_nivel(bytes, 3); }
 ModuloPcode leer_modulo_v14(std::string_view bytes) { return leer_en_nivel(bytes, 4); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "zovezodid/pcode/modulo.h"
@@ -19,6 +20,9 @@ ModuloPcode leer_modulo(std::string_view bytes);
 // read as level 1.2 and given back its own level; every other file goes to
 // leer_modulo.
 ModuloPcode leer_en_nivel(std::string_view bytes, int nivel);
+// The same over a file's content it takes: the instruction records stay
+// where they were read, as the module's instrucciones.
+ModuloPcode leer_en_nivel(std::string&& bytes, int nivel);
 
 // The level adapters of levels 1.3 to 1.10: leer_en_nivel at their level.
 ModuloPcode leer_modulo_v13(std::string_view bytes);

@@ -16,12 +16,11 @@ std::string modulo_realbits() {
 
 EnlaceRealbits enlazar_realbits(ModuloPcode& modulo) {
   const uint32_t i0 = modulo.num_instrucciones;
-  bool usa_20 = false;
-  for (uint32_t ip = 0; ip < i0 && !usa_20; ++ip) {
-    const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
-    usa_20 = ins.opcode == CALL_NATIVE && ins.a == 20;
-  }
-  if (!usa_20) return EnlaceRealbits{-1, i0};
+  const unsigned char* registro = registros(modulo, 0, i0);
+  const unsigned char* const fin = registro + size_t{BYTES_INSTRUCCION} * i0;
+  while (registro != fin && !(registro[0] == CALL_NATIVE && decodificar_registro(registro).a == 20))
+    registro += BYTES_INSTRUCCION;
+  if (registro == fin) return EnlaceRealbits{-1, i0};
 
   const ModuloPcode r = cargar_modulo_v12(modulo_realbits());
   const auto k0 = static_cast<uint32_t>(modulo.constantes.size());

@@ -78,6 +78,18 @@ struct FamiliasReal {
 constexpr auto kRutaReal = plantilla(kTagDerechoReal, corte(), mov(edi, imm32), corte(),
                                      con_etiquetas(piezas::llamar_runtime(), L2), corte(), jmp(L1), etiqueta(L0));
 
+// ADD: a cadena on the right goes to L0, the concatenation (routine L3); the
+// integer sum fails to L2; both end at L1. The parts of the pieces are
+// emitted one by one.
+constexpr auto kSumaOConcatenar =
+    plantilla(piezas::tag_cima(kCadena, Cc::e), corte(), con_etiquetas(kSuma, L2), corte(), jmp(L1), etiqueta(L0),
+              con_etiquetas(piezas::llamar_runtime(), L3), etiqueta(L1));
+
+// The real-aware ADD in one template: the real path (L0 = the other path,
+// L1 = the end, L2 = xreal_bin), then at L0 the sum or concatenation (L3 =
+// cadena, L4 = its end, L5 = fatal, L6 = xh_concat), then L1.
+constexpr auto kSumaReal = plantilla(kRutaReal, corte(), con_etiquetas(kSumaOConcatenar, L3, L4, L5, L6), etiqueta(L1));
+
 void ruta_real(BufferCodigo& buffer, FamiliasReal familias, NombreFijo rutina, int64_t op, int64_t ip,
                void (*otro)(BufferCodigo&, int64_t, int64_t)) {
   const Etiqueta l_otro = local(buffer, familias.otro, ip);
@@ -124,12 +136,6 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
     x64_aritmetica_entera(buffer, op, ip);
     return;
   }
-  // A cadena on the right goes to L0, the concatenation (routine L3); the
-  // integer sum fails to L2; both end at L1. The parts of the pieces are
-  // emitted one by one.
-  static constexpr auto kSumaOConcatenar =
-      plantilla(piezas::tag_cima(kCadena, Cc::e), corte(), con_etiquetas(kSuma, L2), corte(), jmp(L1), etiqueta(L0),
-                con_etiquetas(piezas::llamar_runtime(), L3), etiqueta(L1));
   const Etiqueta cadena = local(buffer, familia_fija("suma:", ":cadena"), ip);
   const Etiqueta fin = local(buffer, familia_fija("suma:", ":fin"), ip);
   const Etiqueta f = fatal(buffer);
@@ -137,6 +143,13 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
 }
 
 void x64_aritmetica_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
+  if (op == kOpSuma) {
+    kSumaReal.emitir(buffer, op, 2 * kTamValor, 2 * kTamValor, local(buffer, familia_fija("real:bin:", ":otro"), ip),
+                     local(buffer, familia_fija("real:bin:", ":fin"), ip), etiqueta_fija(buffer, nombre_fijo("xreal_bin")),
+                     local(buffer, familia_fija("suma:", ":cadena"), ip), local(buffer, familia_fija("suma:", ":fin"), ip),
+                     fatal(buffer), etiqueta_fija(buffer, nombre_fijo("xh_concat")));
+    return;
+  }
   ruta_real(buffer, {familia_fija("real:bin:", ":otro"), familia_fija("real:bin:", ":fin")}, nombre_fijo("xreal_bin"),
             op, ip, x64_suma);
 }

@@ -10,7 +10,10 @@ namespace zovezodid {
 
 // Memory for the large tables of code generation, from the heap; large
 // blocks come as untouched pages, so only what is written is ever faulted in.
-// Running out of memory throws std::bad_alloc, as new does.
+// A block of 2 MiB or more (the code of a large module) starts on a 2 MiB
+// boundary and asks for 2 MiB pages over its whole 2 MiB stretches, where the
+// system grants them: one fault instead of 512 for each. Running out of
+// memory throws std::bad_alloc, as new does.
 void* pedir_bloque(size_t bytes);
 void soltar_bloque(void* p, size_t bytes);
 

@@ -85,12 +85,8 @@ void x64_mxcsr(BufferCodigo& buffer) {
   a.add(rsp, 8);
 }
 
-// The guards run before every instruction: templates, encoded at compile
-// time. L0 = fatal.
-constexpr auto kGuardaPila = plantilla(cmp(rsp, qword[r14 + kLimitePila]), jcc(Cc::b, L0));
+// The stage guard runs before every instruction too: a template, L0 = fatal.
 constexpr auto kGuardaPilaR14 = plantilla(cmp(rsp, r14), jcc(Cc::b, L0));
-
-void x64_guarda_pila(BufferCodigo& buffer) { kGuardaPila.emitir(buffer, etiqueta_fija(buffer, nombre_fijo("fatal"))); }
 
 void x64_guarda_pila_r14(BufferCodigo& buffer) {
   kGuardaPilaR14.emitir(buffer, etiqueta_fija(buffer, nombre_fijo("fatal")));

@@ -5,6 +5,8 @@
 
 #include "zovezodid/x64/buffer.h"
 #include "zovezodid/x64/ensamblador.h"
+#include "zovezodid/x64/plantilla.h"
+#include "zovezodid/x64/valor.h"
 
 namespace zovezodid {
 
@@ -26,8 +28,14 @@ void x64_llamar_principal(x64::Ensamblador& a, int64_t globales, x64::R32 estado
 // masked, rounding to nearest (13 bytes).
 void x64_mxcsr(BufferCodigo& buffer);
 
-// cmp rsp,[r14-0x38]; jb fatal.
-void x64_guarda_pila(BufferCodigo& buffer);
+// cmp rsp,[r14-0x38]; jb fatal. Inline: the translation loop writes it
+// before every instruction.
+[[gnu::always_inline]] inline void x64_guarda_pila(BufferCodigo& buffer) {
+  using namespace x64::instrucciones;
+  static constexpr auto kGuarda =
+      x64::plantilla(cmp(x64::rsp, x64::qword[x64::r14 + contexto::kLimitePila]), jcc(x64::Cc::b, x64::L0));
+  kGuarda.emitir(buffer, etiqueta_fija(buffer, nombre_fijo("fatal")));
+}
 // cmp rsp,r14; jb fatal (stages whose r14 holds the stack limit).
 void x64_guarda_pila_r14(BufferCodigo& buffer);
 

@@ -148,6 +148,9 @@ inline constexpr EtiquetaPlantilla<0> L0{};
 inline constexpr EtiquetaPlantilla<1> L1{};
 inline constexpr EtiquetaPlantilla<2> L2{};
 inline constexpr EtiquetaPlantilla<3> L3{};
+inline constexpr EtiquetaPlantilla<4> L4{};
+inline constexpr EtiquetaPlantilla<5> L5{};
+inline constexpr EtiquetaPlantilla<6> L6{};
 
 struct Rip {};
 inline constexpr Rip rip{};
@@ -269,7 +272,7 @@ constexpr Tipo tipo_de() {
   else return Tipo::nada;
 }
 
-// The holes of templates (plantilla.h): imm8 ... imm64 and disp32 alone, L0 ... L3.
+// The holes of templates (plantilla.h): imm8 ... imm64 and disp32 alone, L0 ... L6.
 template <class T> struct es_hueco : std::false_type {};
 template <Tipo T> struct es_hueco<AnchoInmediato<T>> : std::true_type {};
 template <int N> struct es_hueco<MemHueco<N>> : std::true_type {};

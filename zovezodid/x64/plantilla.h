@@ -21,7 +21,7 @@
 // Operands are those of the typed layer (registers, qword[...], plain
 // integers for the shortest immediate, imm32(v) and disp32(d) for fixed
 // widths); imm8 ... imm64 and disp32 alone are value holes, numbered in the
-// order they appear; labels are L0 ... L3, a jump target (jmp(L0)), a
+// order they appear; labels are L0 ... L6, a jump target (jmp(L0)), a
 // rip-relative operand (lea(rax, rip + L0), call(qword[rip + L1])) or bound
 // with etiqueta(Lk), each given (by number or by name) when emitting.
 // Templates concatenate: plantilla(kOtra, push(rax)); corte() between two
@@ -65,7 +65,7 @@ constexpr int maximo(std::initializer_list<int> v) {
 }  // namespace plantilla_detalle
 
 inline constexpr size_t kBytesPlantilla = 112;
-inline constexpr size_t kUsosPlantilla = 16;
+inline constexpr size_t kUsosPlantilla = 20;
 
 // A value hole of a template: where it lies and how many bytes it has.
 struct HuecoPlantilla {
@@ -253,7 +253,7 @@ consteval auto instruccion(Cc cc, const A&... a) {
   static_assert((!std::is_same_v<A, Local> && ...) && (!std::is_same_v<A, Corto> && ...) &&
                     (!std::is_same_v<A, DirRipLocal> && ...) && (!std::is_same_v<A, Etiqueta> && ...) &&
                     (!std::is_same_v<A, DirRip> && ...) && (!std::is_convertible_v<const A&, std::string_view> && ...),
-                "a template names its labels L0 ... L3 and gets them when emitted");
+                "a template names its labels L0 ... L6 and gets them when emitted");
   constexpr int nv = ((int{hueco_disp<A>::value} + int{hueco_imm<A>::value}) + ... + 0);
   constexpr int ne = maximo({etiqueta<A>::v + 1 ...});
   const Operando ops[] = {Operando{}, detalle::operando(a)...};

@@ -92,7 +92,7 @@ class RegistroEtiquetas {
 
   // Room for n instruction labels and about `otras` named ones.
   void reserve(size_t n, size_t otras) {
-    ip_.valores.reserve(n);
+    ip_.reserve(n);
     entradas_.reserve(otras);
     orden_.reserve(n + 2 * otras);
     reserva_pares_ = n;
@@ -133,16 +133,15 @@ class RegistroEtiquetas {
   // room. False (nothing done) for any other label and for a duplicate:
   // definir then decides.
   [[gnu::always_inline]] bool definir_pronto(Etiqueta e, int64_t valor) {
-    if (e.id < ip_.valores.size() && valor > INT32_MIN && valor <= INT32_MAX) {
-      uint64_t& bits = ip_.definidas[e.id / 64];
-      const uint64_t bit = uint64_t{1} << (e.id % 64);
-      if (bits & bit) return false;
-      bits |= bit;
-      ip_.valores[e.id] = static_cast<int32_t>(valor);
+    if (e.id >= kMaximoIp) return definir_en_familia(e, valor);
+    if (e.id < ip_.size() && cabe_en_casilla(valor)) {
+      int32_t& casilla = ip_[e.id];
+      if (casilla != kSinValor) return false;
+      casilla = static_cast<int32_t>(valor);
       orden_.agregar_ip(e.id);
       return true;
     }
-    return definir_en_familia(e, valor);
+    return false;
   }
   // Sets the value, defining the label if it has none.
   void plantar(Etiqueta e, int64_t valor) {
@@ -194,7 +193,7 @@ class RegistroEtiquetas {
   // its room.
   [[gnu::always_inline]] bool definir_en_familia(Etiqueta e, int64_t valor) {
     const uint32_t familia = e.id / kMaximoIp;
-    if (familia - 1 >= kFamiliasDeUnByte - 1 || valor <= INT32_MIN || valor > INT32_MAX) return false;
+    if (familia - 1 >= kFamiliasDeUnByte - 1 || !cabe_en_casilla(valor)) return false;
     Familia& f = familias_[familia];
     const uint32_t n = e.id % kMaximoIp;
     if (f.pares.size() == f.pares.capacity() || (!f.pares.empty() && n <= f.pares.back().numero)) return false;
@@ -208,12 +207,9 @@ class RegistroEtiquetas {
       Familia& f = familias_[e.id / kMaximoIp];
       const uint32_t n = e.id % kMaximoIp;
       if (e.id < kMaximoIp) {
-        if (n >= ip_.valores.size()) crecer(ip_, n + 1);
-        uint64_t& bits = ip_.definidas[n / 64];
-        const uint64_t bit = uint64_t{1} << (n % 64);
-        if (bits & bit) return false;
-        bits |= bit;
-        guardar(e.id, ip_.valores[n], valor);
+        if (n >= ip_.size()) crecer(ip_, n + 1);
+        if (ip_[n] != kSinValor) return false;
+        guardar(e.id, ip_[n], valor);
         orden_.agregar_ip(e.id);
         return true;
       }
@@ -248,9 +244,12 @@ class RegistroEtiquetas {
   static constexpr size_t kRecuerdos = 64;
   static constexpr size_t kMaximoFamilias = kPrimerNombre / kMaximoIp;
 
-  // A family's value that is not a 32-bit integer (a planted symbol) is kept
-  // in grandes_.
+  // A numbered label's slot holds its value; kGrande for a value kept in
+  // grandes_ (a planted symbol beyond 32 bits, or one of the two marks), and
+  // an instruction label without a value holds kSinValor.
   static constexpr int32_t kGrande = INT32_MIN;
+  static constexpr int32_t kSinValor = INT32_MIN + 1;
+  static bool cabe_en_casilla(int64_t valor) { return valor > kSinValor && valor <= INT32_MAX; }
 
   // A numbered label of a family other than "ip:" with its value.
   struct Par {
@@ -268,12 +267,8 @@ class RegistroEtiquetas {
     size_t cursor = 0;  // where the last search ended
     std::vector<Par> fuera;
   };
-  // "ip:" has a label for nearly every number: its values by number, with a
-  // bit per number that has one.
-  struct ValoresIp {
-    std::vector<int32_t, AsignadorBloques<int32_t>> valores;
-    std::vector<uint64_t> definidas;
-  };
+  // "ip:" has a label for nearly every number: its slots by number.
+  using ValoresIp = std::vector<int32_t, AsignadorBloques<int32_t>>;
   // Where a name's text begins in nombres_, its length and its value.
   struct Entrada {
     int64_t valor;
@@ -288,7 +283,7 @@ class RegistroEtiquetas {
   };
 
   void guardar(uint32_t id, int32_t& casilla, int64_t valor) {
-    if (valor > INT32_MIN && valor <= INT32_MAX) {
+    if (cabe_en_casilla(valor)) {
       casilla = static_cast<int32_t>(valor);
     } else {
       casilla = kGrande;
@@ -300,8 +295,8 @@ class RegistroEtiquetas {
   int32_t* casilla_numerada(Etiqueta e) {
     const uint32_t n = e.id % kMaximoIp;
     if (e.id < kMaximoIp) {
-      if (n >= ip_.valores.size() || !(ip_.definidas[n / 64] >> (n % 64) & 1)) return nullptr;
-      return &ip_.valores[n];
+      if (n >= ip_.size() || ip_[n] == kSinValor) return nullptr;
+      return &ip_[n];
     }
     return par(familias_[e.id / kMaximoIp], n);
   }
@@ -327,12 +322,12 @@ class RegistroEtiquetas {
     return i == pares.end() || i->numero != n ? nullptr : &*i;
   }
 
-  // Grows within the room reserved before doubling past it.
-  static void crecer(ValoresIp& f, size_t n) {
-    const size_t cabe = f.valores.capacity();
-    const size_t tam = std::max(n, n <= cabe ? std::min(2 * f.valores.size(), cabe) : 2 * f.valores.size());
-    f.valores.resize(tam);
-    f.definidas.resize((tam + 63) / 64, 0);
+  // Grows within the room reserved before doubling past it; the new slots
+  // hold no value.
+  static void crecer(ValoresIp& ip, size_t n) {
+    const size_t cabe = ip.capacity();
+    const size_t tam = std::max(n, n <= cabe ? std::min(2 * ip.size(), cabe) : 2 * ip.size());
+    ip.resize(tam, kSinValor);
   }
 
   std::string_view texto_plano(const Entrada& x) const {
@@ -374,22 +369,22 @@ class RegistroEtiquetas {
   class Lector {
    public:
     explicit Lector(RegistroEtiquetas& r)
-        : r_(r), ip_(r.ip_.valores.data()), definidas_(r.ip_.definidas.data()), n_ip_(r.ip_.valores.size()),
+        : r_(r), ip_(r.ip_.data()), n_ip_(r.ip_.size()),
           familias_(r.familias_.data()), entradas_(r.entradas_.data()) {}
 
     // valor as a flag and the value in v.
     [[gnu::always_inline]] bool leer(Etiqueta e, int64_t& v) {
       const int32_t* c;
-      if (e.id < kMaximoIp) {
-        if (e.id >= n_ip_ || !(definidas_[e.id / 64] >> (e.id % 64) & 1)) return false;
-        c = &ip_[e.id];
-      } else if (e.id < kPrimerNombre) {
-        c = par(familias_[e.id / kMaximoIp], e.id % kMaximoIp);
-        if (c == nullptr) return false;
-      } else {
+      if (e.id >= kPrimerNombre) {
         const Entrada& x = entradas_[e.id - kPrimerNombre];
         v = x.valor;
         return x.definida;
+      } else if (e.id < kMaximoIp) {
+        if (e.id >= n_ip_ || ip_[e.id] == kSinValor) return false;
+        c = &ip_[e.id];
+      } else {
+        c = par(familias_[e.id / kMaximoIp], e.id % kMaximoIp);
+        if (c == nullptr) return false;
       }
       v = *c;
       if (*c == kGrande) v = r_.grandes_.at(e.id);
@@ -399,7 +394,6 @@ class RegistroEtiquetas {
    private:
     RegistroEtiquetas& r_;
     const int32_t* ip_;
-    const uint64_t* definidas_;
     size_t n_ip_;
     Familia* familias_;
     const Entrada* entradas_;

@@ -181,16 +181,27 @@ TEST(Cargadores, NativaDeNivelSuperiorSegunElCargador) {
   EXPECT_ACEPTA(cargar_modulo_v110(llama_nativa(10, 69)));
 }
 
+// The same module whether the loader reads the bytes where they are or takes
+// the string that holds them (and keeps its records), at a level read
+// directly and at one read through the adapters.
 TEST(Cargadores, ElModuloDevueltoEstaIntacto) {
-  const std::string bytes = modulo_de_texto(kDos);
-  const ModuloPcode m = cargar_modulo_v110(bytes);
-  EXPECT_EQ(m.num_instrucciones, 9u);
-  EXPECT_EQ(m.instrucciones, bytes.substr(bytes.size() - 9 * 13));
-  ASSERT_EQ(m.funciones.size(), 2u);
-  EXPECT_EQ(m.funciones[1].inicio, 0u);
-  EXPECT_EQ(m.funciones[1].fin, 5u);
-  EXPECT_EQ(m.funciones[0].inicio, 5u);
-  EXPECT_EQ(m.funciones[0].fin, 9u);
+  for (int nivel : {2, 10}) {
+    ArchivoPcode a = desde_texto(kDos).archivo();
+    a.version_menor = static_cast<uint8_t>(nivel);
+    const std::string bytes = a.bytes();
+    for (bool tomado : {false, true}) {
+      const ModuloPcode m = tomado ? cargar_modulo_v110(std::string(bytes)) : cargar_modulo_v110(bytes);
+      SCOPED_TRACE(std::to_string(nivel) + (tomado ? " taken" : " viewed"));
+      EXPECT_EQ(m.version_menor, nivel);
+      EXPECT_EQ(m.num_instrucciones, 9u);
+      EXPECT_EQ(m.instrucciones, bytes.substr(bytes.size() - 9 * 13));
+      ASSERT_EQ(m.funciones.size(), 2u);
+      EXPECT_EQ(m.funciones[1].inicio, 0u);
+      EXPECT_EQ(m.funciones[1].fin, 5u);
+      EXPECT_EQ(m.funciones[0].inicio, 5u);
+      EXPECT_EQ(m.funciones[0].fin, 9u);
+    }
+  }
 }
 
 }  // namespace
