@@ -124,9 +124,7 @@ void cargar_paso_a_paso(std::string_view bytes) {
   const size_t n = m.funciones.size();
   for (size_t i = 0; i < n; ++i) {
     const FuncionPcode& f = m.funciones[(i + 1) % n];
-    if (f.inicio != fin_previo || f.fin <= f.inicio || f.fin > m.num_instrucciones ||
-        f.parametros > f.locales || f.locales > MAXIMO_LOCALES)
-      fallar_pcode("region de funcion invalida");
+    exigir_region(f, fin_previo, m.num_instrucciones);
     fin_previo = f.fin;
     for (uint32_t ip = f.inicio; ip < f.fin; ++ip)
       validar_instruccion_v110(m, f, decodificar_instruccion(m, ip), aridades);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "comun/interrupciones.h"
 #include "servicios/codigos.h"
 #include "servicios/fatal.h"
 
@@ -60,15 +61,10 @@ void vigilar_abandono() {
   if (reserva == nullptr) reserva = std::malloc(kReserva);
   if (reserva == nullptr) fatal();
   std::set_new_handler(sin_memoria);
-  for (int senal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction actual {};
-    if (::sigaction(senal, nullptr, &actual) != 0 || actual.sa_handler == SIG_IGN) continue;
-    // No SA_RESTART: a wait the signal interrupts returns to look at the run.
-    struct sigaction nueva {};
-    nueva.sa_handler = al_recibir;
-    sigemptyset(&nueva.sa_mask);
-    ::sigaction(senal, &nueva, nullptr);
-  }
+  // No SA_RESTART: a wait the signal interrupts returns to look at the run.
+  sigset_t ninguna;
+  sigemptyset(&ninguna);
+  comun::manejar_interrupciones(al_recibir, ninguna);
 }
 
 HijoVigilado::HijoVigilado(int64_t pid) {

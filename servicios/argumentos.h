@@ -5,8 +5,6 @@
 
 namespace servicios {
 
-inline constexpr int kMaxArgumentos = 32767;
-
 // The command-line arguments without the program name, as UTF-8 texts. More
 // than 32,767 arguments, or one that is not valid UTF-8, ends the process
 // through fatal().

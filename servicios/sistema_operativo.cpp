@@ -1,5 +1,6 @@
 #include "servicios/sistema_operativo.h"
 
+#include "comun/textos.h"
 #include "servicios/abandono.h"
 #include "servicios/fatal.h"
 #include "servicios/sistema_linux.h"
@@ -9,13 +10,8 @@ namespace servicios {
 
 namespace {
 
-// A text of 0 to 4,095 bytes of UTF-8 without a 0 byte.
-bool texto_de_contrato(std::string_view t) {
-  return t.size() <= kMaxRuta && t.find('\0') == std::string_view::npos && utf8_valido(t);
-}
-
 std::string_view ruta_de_contrato(std::string_view ruta) {
-  if (ruta.empty() || !texto_de_contrato(ruta)) fatal();
+  if (!comun::ruta_de_sistema(ruta)) fatal();
   return ruta;
 }
 
@@ -29,7 +25,7 @@ Resultado<std::string> SistemaOperativo::w16d_sistema(int64_t n) {
 }
 
 std::optional<std::string> SistemaOperativo::w16b_entorno(std::string_view nombre) {
-  if (nombre.empty() || !texto_de_contrato(nombre) || nombre.find('=') != std::string_view::npos)
+  if (nombre.empty() || !comun::texto_de_sistema(nombre) || nombre.find('=') != std::string_view::npos)
     fatal();
   auto valor = hacer_w16b_entorno(nombre);
   if (valor && (valor->size() > kMaxEntorno || !utf8_valido(*valor))) fatal();
@@ -103,11 +99,11 @@ int64_t SistemaOperativo::w17b_iniciar17(std::string_view programa,
                                          const Descriptores& descriptores) {
   for (int64_t d : descriptores)
     if (d < -1 || d > kMaxDescriptorHijo) fatal();
-  if (argumentos.size() > kMaxArgumentosHijo || programa.empty() || !texto_de_contrato(programa))
+  if (argumentos.size() > kMaxArgumentosHijo || programa.empty() || !comun::texto_de_sistema(programa))
     fatal();
   int64_t total = static_cast<int64_t>(programa.size()) + 1;
   for (const auto& a : argumentos) {
-    if (!texto_de_contrato(a)) fatal();
+    if (!comun::texto_de_sistema(a)) fatal();
     total += static_cast<int64_t>(a.size()) + 1;
   }
   if (total > kMaxTotalHijo) fatal();

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "comun/textos.h"
 #include "servicios/resultado.h"
 
 namespace servicios {
@@ -51,7 +52,7 @@ inline constexpr int64_t kBitsPermiso = 0777;
 using Descriptores = std::array<int64_t, 3>;
 
 // Limits of the contract.
-inline constexpr size_t kMaxRuta = 4095;
+inline constexpr size_t kMaxRuta = comun::kMaxRuta;
 inline constexpr int64_t kMaxLectura = 1048576;
 inline constexpr size_t kMaxArgumentosHijo = 64;
 inline constexpr int64_t kMaxTotalHijo = 68608;

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "comun/interrupciones.h"
+
 namespace zovezodid {
 
 namespace {
@@ -24,16 +26,11 @@ void al_interrumpir(int) {
 }  // namespace
 
 void terminar_al_interrumpir() {
-  for (const int senal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction actual {};
-    if (::sigaction(senal, nullptr, &actual) != 0 || actual.sa_handler == SIG_IGN) continue;
-    struct sigaction nueva {};
-    nueva.sa_handler = al_interrumpir;
-    // The handler ends the process: nothing to come back to, and no second
-    // signal in between.
-    sigfillset(&nueva.sa_mask);
-    ::sigaction(senal, &nueva, nullptr);
-  }
+  // The handler ends the process: nothing to come back to, and no second
+  // signal in between.
+  sigset_t todas;
+  sigfillset(&todas);
+  comun::manejar_interrupciones(al_interrumpir, todas);
 }
 
 void anotar_nombre_pendiente(int dir, const char* nombre) {

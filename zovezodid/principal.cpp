@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "comun/utf8.h"
+#include "comun/argumentos.h"
+#include "comun/textos.h"
 #include "zovezodid/escribir_salida.h"
 #include "zovezodid/fallo.h"
 #include "zovezodid/interrupcion.h"
@@ -26,18 +27,12 @@ namespace zovezodid {
 
 namespace {
 
-using comun::utf8_valido;
-
 constexpr std::string_view USO = "uso: zovezodid entrada.zpc salida.exe [--arena-128]";
 constexpr std::string_view OPCION_ARENA = "--arena-128";
-constexpr size_t MAXIMO_ARGUMENTOS = 32767;
-constexpr size_t MAXIMO_RUTA = 4095;
 
-// A path the system may be given: 1 to 4095 bytes, no 0 byte, valid UTF-8.
+// A path the system may be given (comun::ruta_de_sistema).
 void exigir_ruta(std::string_view ruta) {
-  if (ruta.empty() || ruta.size() > MAXIMO_RUTA || ruta.find('\0') != std::string_view::npos ||
-      !utf8_valido(ruta))
-    fatal();
+  if (!comun::ruta_de_sistema(ruta)) fatal();
 }
 
 // The whole content of an existing file of at most MAXIMO_ARCHIVO_PCODE bytes,
@@ -79,12 +74,8 @@ void principal_zovezodid(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   terminar_al_interrumpir();
-  // argv[0] names the program and is not an argument.
   std::vector<std::string> argumentos;
-  if (argc > 1) argumentos.assign(argv + 1, argv + argc);
-  if (argumentos.size() > MAXIMO_ARGUMENTOS) fatal();
-  for (const std::string& argumento : argumentos)
-    if (!utf8_valido(argumento)) fatal();
+  if (!comun::leer_argumentos(argc, argv, argumentos)) fatal();
 
   bool arena_128 = false;
   if (argumentos.size() == 3) {

@@ -23,9 +23,7 @@ ModuloPcode validar(ModuloPcode modulo, int nivel) {
   const size_t n = modulo.funciones.size();
   for (size_t i = 0; i < n; ++i) {
     const FuncionPcode& f = modulo.funciones[(i + 1) % n];
-    if (f.inicio != fin_previo || f.fin <= f.inicio || f.fin > modulo.num_instrucciones ||
-        f.parametros > f.locales || f.locales > MAXIMO_LOCALES)
-      fallar_pcode("region de funcion invalida");
+    exigir_region(f, fin_previo, modulo.num_instrucciones);
     fin_previo = f.fin;
     // Most instructions are judged by their operand's range, the rest by the
     // validator of the level; a function the sweep leaves unproved gets
@@ -43,6 +41,12 @@ ModuloPcode validar(ModuloPcode modulo, int nivel) {
 ModuloPcode cargar(std::string_view bytes, int nivel) { return validar(leer_en_nivel(bytes, nivel), nivel); }
 
 }  // namespace
+
+void exigir_region(const FuncionPcode& f, uint32_t fin_previo, uint32_t num_instrucciones) {
+  if (f.inicio != fin_previo || f.fin <= f.inicio || f.fin > num_instrucciones || f.parametros > f.locales ||
+      f.locales > MAXIMO_LOCALES)
+    fallar_pcode("region de funcion invalida");
+}
 
 ModuloPcode cargar_modulo_v12(std::string_view bytes) { return cargar(bytes, 2); }
 ModuloPcode cargar_modulo_v13(std::string_view bytes) { return cargar(bytes, 3); }

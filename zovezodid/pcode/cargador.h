@@ -10,6 +10,12 @@ namespace zovezodid {
 // Largest number of local slots of one function.
 inline constexpr uint32_t MAXIMO_LOCALES = 1000000;
 
+// Function f's region in the walk, the region before it ending at
+// fin_previo: "region de funcion invalida" unless it starts there, is not
+// empty, ends within the module and has parametros <= locales <=
+// MAXIMO_LOCALES.
+void exigir_region(const FuncionPcode& f, uint32_t fin_previo, uint32_t num_instrucciones);
+
 // The module loaders: read the file with the reader of their level, check the
 // function regions (functions 1 to n-1 in order, the main function last,
 // together covering every instruction), every instruction and every

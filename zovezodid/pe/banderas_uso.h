@@ -41,11 +41,4 @@ inline constexpr std::array<BanderaUso, 19> kBanderasUso = {{
     {"usa_permisos_ruta", uso::permisos},
 }};
 
-// The bits of the 19 flags together.
-inline constexpr BanderasUso kMascaraBanderasUso = [] {
-  Usos m = 0;
-  for (const BanderaUso& b : kBanderasUso) m |= b.bit;
-  return m;
-}();
-
 }  // namespace zovezodid

@@ -16,6 +16,11 @@ std::string pe_ceros(int64_t n) {
   return std::string(static_cast<size_t>(n), '\0');
 }
 
+bool pe_son_ceros(std::string_view s, int64_t desde, int64_t hasta) {
+  return s.substr(static_cast<size_t>(desde), static_cast<size_t>(hasta - desde)).find_first_not_of('\0') ==
+         std::string_view::npos;
+}
+
 std::string pe_rellenar(std::string_view s, int64_t n) {
   if (longitud(s) > n) wsys_fail("PE: desborde de layout");
   std::string r(s);

@@ -23,6 +23,8 @@ std::string pe_ajustar(std::string_view s, int64_t n);
 
 // n zero bytes; empty for n <= 0.
 std::string pe_ceros(int64_t n);
+// True when bytes desde to hasta (excluded) of s are all zero.
+bool pe_son_ceros(std::string_view s, int64_t desde, int64_t hasta);
 
 // s with its len(r) bytes from offset o replaced by r; "PE: rango" when o < 0
 // or o + len(r) > len(s).

@@ -32,6 +32,12 @@ inline void anotar_ranuras(EstadoIdata& e, TablaIat t, int64_t desplazamiento, s
     e.ranuras[indice_importacion(filas[i])] = kRvaIdata + desplazamiento + 8 * static_cast<int64_t>(i);
 }
 
+// Where the base tables keep each DLL's name, at the same .idata offset in
+// every image.
+inline constexpr int64_t kNombreKernel32 = 682;
+inline constexpr int64_t kNombreShell32 = 696;
+inline constexpr int64_t kNombreNtdll = 1712;
+
 // Base tables, the same in every image: KERNEL32.dll, SHELL32.dll and
 // ntdll.dll imports, 1878 bytes.
 EstadoIdata idata_base();

@@ -27,9 +27,9 @@ struct DllBase {
 
 // In the order of their descriptors.
 constexpr DllBase kDllsBase[] = {
-    {TablaIat::kernel32, 682, 1104, kNombresKernel32},
-    {TablaIat::shell32, 696, 1536, kNombresShell32},
-    {TablaIat::ntdll, 1712, 1792, kNombresNtdll},
+    {TablaIat::kernel32, kNombreKernel32, 1104, kNombresKernel32},
+    {TablaIat::shell32, kNombreShell32, 1536, kNombresShell32},
+    {TablaIat::ntdll, kNombreNtdll, 1792, kNombresNtdll},
 };
 
 static_assert(std::size(kNombresKernel32) == filas_tabla(TablaIat::kernel32).size());

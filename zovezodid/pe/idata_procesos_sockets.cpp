@@ -123,7 +123,6 @@ constexpr Ubicacion kBusquedaSockets[] = {
 };
 
 constexpr int64_t kDirectorioExtendido = 2048;
-constexpr int64_t kNombreKernel32 = 682;
 constexpr int64_t kBusquedaSockets110 = 3840;
 constexpr int64_t kIatInicio = 208;  // the KERNEL32.dll address table, RVA 0x4010D0
 

@@ -8,6 +8,7 @@
 #include "zovezodid/pe/cabeceras.h"
 #include "zovezodid/pe/disposicion.h"
 #include "zovezodid/pe/elementos.h"
+#include "zovezodid/pe/idata.h"
 #include "zovezodid/pe/piezas_importacion.h"
 #include "zovezodid/tabla_importaciones.h"
 
@@ -25,17 +26,12 @@ constexpr FilasTabla kFuncionesKernel32{filas_tabla(TablaIat::kernel32).primera,
                                         filas_tabla(TablaIat::kernel32).size() - 1};
 
 // Items that stand at the same offsets in every builder.
-constexpr int64_t kNombreKernel32 = 682;
-constexpr int64_t kNombreShell32 = 696;
 constexpr int64_t kEntradaArgv = 660;
 constexpr int64_t kIatNtdll = 1680;
 constexpr int64_t kBusquedaNtdll = 1696;
-constexpr int64_t kNombreNtdll = 1712;
 constexpr int64_t kEntradaVersion = 1728;
 
 }  // namespace
-
-int64_t pe_slots_kernel32() { return static_cast<int64_t>(kFuncionesKernel32.size()); }
 
 std::string_view pe_funcion_kernel32(int64_t slot) {
   if (slot < 0 || static_cast<size_t>(slot) >= kFuncionesKernel32.size()) fatal();

@@ -27,9 +27,6 @@ struct DisposicionAntigua {
   size_t ultimo_arena;        // the last object of kObjetosArena its arena holds
 };
 
-// Number of KERNEL32.dll functions in the slot table.
-int64_t pe_slots_kernel32();
-
 // Name of KERNEL32.dll slot i.
 std::string_view pe_funcion_kernel32(int64_t slot);
 

@@ -2,6 +2,7 @@
 
 #include "zovezodid/fallo.h"
 #include "zovezodid/pe/disposicion.h"
+#include "zovezodid/pe/idata.h"
 #include "zovezodid/pe/parches.h"
 #include "zovezodid/pe/piezas_importacion.h"
 #include "zovezodid/tabla_importaciones.h"
@@ -18,16 +19,12 @@ struct Descriptor {
 
 // The five descriptors that the directory at +2048 must begin with.
 constexpr Descriptor kDescriptoresEsperados[] = {
-    {1104, 682, 208},    // KERNEL32.dll, base tables
-    {1536, 696, 1040},   // SHELL32.dll
-    {1792, 1712, 1680},  // ntdll.dll
-    {2304, 682, 2208},   // KERNEL32.dll, processes
+    {1104, pe::kNombreKernel32, 208},   // KERNEL32.dll, base tables
+    {1536, pe::kNombreShell32, 1040},   // SHELL32.dll
+    {1792, pe::kNombreNtdll, 1680},     // ntdll.dll
+    {2304, pe::kNombreKernel32, 2208},  // KERNEL32.dll, processes
     {3840, 3200, 3584},  // WS2_32.dll, 1.10 socket tables
 };
-
-bool ceros(std::string_view s, size_t desde, size_t hasta) {
-  return s.substr(desde, hasta - desde).find_first_not_of('\0') == std::string_view::npos;
-}
 
 std::string descriptor(const Descriptor& d) {
   return pe_descriptor_importacion(kRvaIdata + d.busqueda, kRvaIdata + d.nombre, kRvaIdata + d.tabla);
@@ -37,11 +34,11 @@ std::string descriptor(const Descriptor& d) {
 
 std::string pe_parche_tuberias(std::string_view idata) {
   if (idata.size() != 4096) wsys_fail("PE: .idata no compatible");
-  if (idata.substr(682, 13) != pe::nombre_dll("KERNEL32.dll")) wsys_fail("PE: DLL base");
+  if (idata.substr(pe::kNombreKernel32, 13) != pe::nombre_dll("KERNEL32.dll")) wsys_fail("PE: DLL base");
   for (size_t i = 0; i < std::size(kDescriptoresEsperados); ++i)
     if (idata.substr(2048 + 20 * i, 20) != descriptor(kDescriptoresEsperados[i]))
       wsys_fail("PE: descriptor base");
-  if (!ceros(idata, 1880, 2048) || !ceros(idata, 2148, 2188))
+  if (!pe_son_ceros(idata, 1880, 2048) || !pe_son_ceros(idata, 2148, 2188))
     wsys_fail("PE: espacio reservado ocupado");
 
   const std::string tabla = pe::tabla_importacion({1928, 1952});
@@ -49,7 +46,7 @@ std::string pe_parche_tuberias(std::string_view idata) {
   s = pe_sustituir(s, 1904, tabla);
   s = pe_sustituir(s, 1928, pe::entrada_nombre(filas_tabla(TablaIat::tuberia)[0].funcion));
   s = pe_sustituir(s, 1952, pe::entrada_nombre(filas_tabla(TablaIat::tuberia)[1].funcion));
-  return pe_sustituir(s, 2148, descriptor({1904, 682, 1880}));
+  return pe_sustituir(s, 2148, descriptor({1904, pe::kNombreKernel32, 1880}));
 }
 
 }  // namespace zovezodid

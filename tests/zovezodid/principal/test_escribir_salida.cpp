@@ -123,6 +123,17 @@ class Salida : public testing::Test {
     ASSERT_EQ(::unlink(otro.en("referencia").c_str()), 0);
   }
 
+  // A large module as the input, so that writing takes a while; its
+  // translation.
+  std::string entrada_grande() {
+    std::string texto = "cadena \"hola\"\nprincipal 0\n";
+    for (int i = 0; i < 24000; ++i) texto += " PUSH_NULO\n POP\n";
+    texto += " PUSH_CONST 0\n CALL_NATIVE 0 1\n RET\n";
+    escribir_archivo(entrada, modulo_de_texto(texto));
+    esperar_exito(correr({entrada, otro.en("referencia")}));
+    return leer_archivo(otro.en("referencia"));
+  }
+
   std::vector<std::string> solo(std::initializer_list<std::string> extra) {
     std::vector<std::string> r = {"m.zpc"};
     r.insert(r.end(), extra);
@@ -412,13 +423,7 @@ TEST_F(Salida, TresTraduccionesALaVezDeUnaSalidaNueva) {
 // Killed at any point, a run leaves the path with its old content or the
 // whole new one, and no unfinished file anywhere.
 TEST_F(Salida, MuertoEnCualquierMomento) {
-  // A large module, so that writing takes a while.
-  std::string texto = "cadena \"hola\"\nprincipal 0\n";
-  for (int i = 0; i < 24000; ++i) texto += " PUSH_NULO\n POP\n";
-  texto += " PUSH_CONST 0\n CALL_NATIVE 0 1\n RET\n";
-  escribir_archivo(entrada, modulo_de_texto(texto));
-  esperar_exito(correr({entrada, otro.en("referencia")}));
-  const std::string nuevo = leer_archivo(otro.en("referencia"));
+  const std::string nuevo = entrada_grande();
   ASSERT_GT(nuevo.size(), 500000u);
 
   // Kills spread over the run, most of them near its end, where it writes.
@@ -515,12 +520,7 @@ TEST_F(Salida, InterrumpidaMientrasEscribe) {
 // complete), never by the signal, and leaves the old output or the whole
 // new one and nothing else.
 TEST_F(Salida, InterrumpidaEnCualquierMomento) {
-  std::string texto = "cadena \"hola\"\nprincipal 0\n";
-  for (int i = 0; i < 24000; ++i) texto += " PUSH_NULO\n POP\n";
-  texto += " PUSH_CONST 0\n CALL_NATIVE 0 1\n RET\n";
-  escribir_archivo(entrada, modulo_de_texto(texto));
-  esperar_exito(correr({entrada, otro.en("referencia")}));
-  const std::string nuevo = leer_archivo(otro.en("referencia"));
+  const std::string nuevo = entrada_grande();
 
   // How long a run lasts once its handlers stand.
   double duracion = 0;
