@@ -15,30 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/proceso/modulo_recto.h"
 #include "tests/comun/constructor_modulo.h"
 #include "zovezodid/pcode/cargador.h"
 
 namespace {
 
+using bench::kGlobales;
 using zovezodid::prueba::ConstructorModulo;
 using zovezodid::prueba::CuerpoFuncion;
-
-constexpr uint32_t kGlobales = 1024;
-
-// Global j % 1024 gets constant j % 7 added, 9,998 times, then PUSH_NULO, RET.
-std::string modulo_recto() {
-  ConstructorModulo m;
-  for (uint32_t g = 0; g < kGlobales; ++g) m.global("g" + std::to_string(g));
-  std::vector<uint32_t> constantes;
-  for (int c = 1; c <= 7; ++c) constantes.push_back(m.entero(c));
-  CuerpoFuncion& p = m.principal();
-  for (uint32_t j = 0; j < 9998; ++j) {
-    const uint32_t g = j % kGlobales;
-    p.op("LOAD_GLOBAL", g).op("PUSH_CONST", constantes[j % 7]).op("ADD").op("STORE_GLOBAL", g).op("POP");
-  }
-  p.op("PUSH_NULO").op("RET");
-  return m.bytes();
-}
 
 // Loops of twelve instructions, a global raised while a local stays below a
 // limit: a conditional jump forward out of the loop and a jump back to its
@@ -85,7 +70,7 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
   std::vector<Caso> casos;
-  casos.push_back(Caso{"recto", modulo_recto(), 0, {}});
+  casos.push_back(Caso{"recto", bench::modulo_recto().bytes(), 0, {}});
   casos.push_back(Caso{"con bucles", modulo_con_bucles(), 0, {}});
   for (int r = 0; r < repeticiones; ++r) {
     for (Caso& c : casos) {

@@ -24,31 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/comun/constructor_modulo.h"
+#include "bench/proceso/modulo_recto.h"
 
 namespace {
 
-using zovezodid::prueba::ConstructorModulo;
-using zovezodid::prueba::CuerpoFuncion;
-
-constexpr uint32_t kGlobales = 1024;
-constexpr uint32_t kSentencias = 9998;
-
-// Global j % 1024 gets constant j % 7 added, 9,998 times: five instructions
-// each, then PUSH_NULO, RET.
-ConstructorModulo modulo() {
-  ConstructorModulo m;
-  for (uint32_t g = 0; g < kGlobales; ++g) m.global("g" + std::to_string(g));
-  std::vector<uint32_t> constantes;
-  for (int c = 1; c <= 7; ++c) constantes.push_back(m.entero(c));
-  CuerpoFuncion& p = m.principal();
-  for (uint32_t j = 0; j < kSentencias; ++j) {
-    const uint32_t g = j % kGlobales;
-    p.op("LOAD_GLOBAL", g).op("PUSH_CONST", constantes[j % 7]).op("ADD").op("STORE_GLOBAL", g).op("POP");
-  }
-  p.op("PUSH_NULO").op("RET");
-  return m;
-}
+using bench::kGlobales;
+using bench::kSentencias;
 
 std::string programa_c() {
   std::string c = "long g[" + std::to_string(kGlobales) + "];\nint main(void) {\n";
@@ -127,7 +108,7 @@ int main(int argc, char** argv) {
   const uint32_t instrucciones = kSentencias * 5 + 2;
   size_t bytes_modulo = 0;
   {
-    const std::string zpc = modulo().bytes();
+    const std::string zpc = bench::modulo_recto().bytes();
     bytes_modulo = zpc.size();
     if (!escribir(dir + "/m.zpc", zpc) || !escribir(dir + "/m.c", programa_c())) return 1;
   }

@@ -88,8 +88,6 @@ ModuloPcode leer_como(std::string_view bytes, std::optional<uint32_t> version_da
   return modulo;
 }
 
-}  // namespace
-
 // leer_en_nivel, the bytes held by `propio` when given (leer_como).
 ModuloPcode leer_en_nivel_de(std::string_view bytes, int nivel, std::string* propio) {
   if (bytes.size() >= 8) {
@@ -102,6 +100,8 @@ ModuloPcode leer_en_nivel_de(std::string_view bytes, int nivel, std::string* pro
   }
   return leer_como(bytes, std::nullopt, propio);
 }
+
+}  // namespace
 
 ModuloPcode leer_modulo(std::string_view bytes) { return leer_como(bytes, std::nullopt, nullptr); }
 

@@ -15,12 +15,7 @@ bool aridad_invalida(const InstruccionPcode& ins, TablaAridades aridades) {
   return ins.a >= aridades.size() || ins.b != aridades[ins.a];
 }
 
-}  // namespace
-
-TablaAridades prefijo_aridades(uint32_t longitud) {
-  return TablaAridades(aridad_nativas).first(std::min<size_t>(longitud, aridad_nativas.size()));
-}
-
+// The range of operand a of that kind in funcion of modulo.
 RangoOperando rango_operando(OperandoA tipo, const ModuloPcode& modulo, const FuncionPcode& funcion) {
   switch (tipo) {
     case OperandoA::reservado: return {0, 1, "operandos reservados no nulos"};
@@ -35,6 +30,12 @@ RangoOperando rango_operando(OperandoA tipo, const ModuloPcode& modulo, const Fu
     case OperandoA::nativa: return {0, 0, "nativa invalida"};
   }
   return {};
+}
+
+}  // namespace
+
+TablaAridades prefijo_aridades(uint32_t longitud) {
+  return TablaAridades(aridad_nativas).first(std::min<size_t>(longitud, aridad_nativas.size()));
 }
 
 RangosFuncion::RangosFuncion(const ModuloPcode& modulo, const FuncionPcode& funcion) {

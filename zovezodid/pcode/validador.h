@@ -61,9 +61,6 @@ struct RangoOperando {
   bool contiene(uint32_t a) const { return uint64_t{a} - desde < cuantos; }
 };
 
-// The range of operand a of that kind in funcion of modulo.
-RangoOperando rango_operando(OperandoA tipo, const ModuloPcode& modulo, const FuncionPcode& funcion);
-
 // The ranges of every kind of operand a in one function, so that most
 // instructions are judged by one comparison. admite holds only for an
 // instruction that validar_instruccion accepts in that function, at any

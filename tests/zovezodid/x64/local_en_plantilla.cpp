@@ -1,5 +1,5 @@
 // Compiled only by the test of the same name, which expects it to fail: a
-// template's labels are L0 ... L3, given when it is emitted; a local label of
+// template's labels are L0 ... L6, given when it is emitted; a local label of
 // the Ensamblador in a template would be encoded as a zero displacement.
 #include "zovezodid/x64/plantilla.h"
 
