@@ -49,7 +49,6 @@ std::string imagen(const EtapaDriver& e, std::string_view codigo_final) {
 }  // namespace
 
 constinit const ObjetivoEtapas kObjetivoWindows = {
-    .nombre = "windows",
     .comprueba_version = true,
     .arranques = {{
         {arranque_windows_etapa1, x64_prologo_etapa1, x64_guarda_pila_r14},
