@@ -9,7 +9,16 @@
 
 namespace zovezodid {
 
+// The calls generated code makes, and the result of an interrupted one.
+inline constexpr int kSysRead = 0;
+inline constexpr int kSysWrite = 1;
+inline constexpr int kSysClose = 3;
 inline constexpr int kSysMmap = 9;
+inline constexpr int kSysMunmap = 11;
+inline constexpr int kSysExit = 60;
+inline constexpr int kSysOpenat = 257;
+inline constexpr int kEintr = -4;  // -EINTR
+
 inline constexpr int kLecturaEscritura = 3;   // PROT_READ | PROT_WRITE
 inline constexpr int kPrivadaAnonima = 0x22;  // MAP_PRIVATE | MAP_ANONYMOUS
 

@@ -21,7 +21,6 @@ std::string imagen(const EtapaDriver&, std::string_view codigo_final) {
 }  // namespace
 
 constinit const ObjetivoEtapas kObjetivoLinux = {
-    .nombre = "linux",
     .comprueba_version = false,
     .arranques = {{
         {arranque_linux, x64_prologo_linux, x64_guarda_pila_linux},

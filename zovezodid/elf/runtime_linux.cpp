@@ -29,9 +29,6 @@ namespace {
 
 using namespace x64;
 
-constexpr int kSysWrite = 1;
-constexpr int kSysExit = 60;
-constexpr int kEintr = -4;
 constexpr int kSalidaErrores = 2;
 constexpr int kSalidaEstandar = 1;
 constexpr int kEstadoFatal = 1;

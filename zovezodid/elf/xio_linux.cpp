@@ -37,13 +37,7 @@ constexpr int kMaxArchivo = 0x1000000;
 constexpr int kLecturaMaxima = kMaxArchivo + 1;
 constexpr int kBufferLectura = 0x1001000;  // 16 MiB and one page
 
-// System calls and their arguments.
-constexpr int kSysRead = 0;
-constexpr int kSysWrite = 1;
-constexpr int kSysClose = 3;
-constexpr int kSysMunmap = 11;
-constexpr int kSysOpenat = 257;
-constexpr int kEintr = -4;
+// Arguments of the system calls.
 constexpr int kAtFdcwd = -100;
 constexpr int kCrearTruncar = 0x241;  // O_WRONLY | O_CREAT | O_TRUNC
 constexpr int kModoNuevo = 0666;

@@ -2,6 +2,7 @@
 
 #include "zovezodid/fallo.h"
 #include "zovezodid/generador/bucle_traduccion.h"
+#include "zovezodid/generador/simbolos_v110.h"
 #include "zovezodid/runtime/realbits.h"
 
 namespace zovezodid {
@@ -45,7 +46,7 @@ std::string generar_etapa(const EtapaDriver& e, ModuloPcode& modulo) {
     emitir(buffer);
   }
 
-  for (const SimboloFijo& s : objetivo.simbolos(e)) plantar_simbolo(buffer, s.nombre, s.valor);
+  plantar_simbolos(buffer, objetivo.simbolos(e));
 
   return objetivo.imagen(e, x64_ensamblar(buffer));
 }

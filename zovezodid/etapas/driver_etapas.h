@@ -59,8 +59,7 @@ struct ArranqueObjetivo {
 
 // A target of the stage drivers: what the operating system changes.
 struct ObjetivoEtapas {
-  std::string_view nombre;  // "windows", "linux"
-  bool comprueba_version;   // step 1
+  bool comprueba_version;                                  // step 1
   std::array<ArranqueObjetivo, kMemoriasEtapa> arranques;  // steps 6 to 8, by MemoriaEtapa
   EmisorRuntime base;                                      // step 9, first
   std::array<EmisorRuntime, kFamiliasEtapa> familias;      // by FamiliaEtapa; null: none here

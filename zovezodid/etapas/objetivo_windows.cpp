@@ -23,9 +23,9 @@ constexpr int64_t kArenaFin = kArena + 0x1000000;
 std::vector<SimboloFijo> simbolos(const EtapaDriver& e) {
   const DisposicionEtapa& d = *e.disposicion;
   std::vector<SimboloFijo> s;
-  const int64_t iat = kRvaIdataEtapas - 0x1000 + iat_kernel32_etapa(d);
+  const int64_t iat = valor_simbolo(kRvaIdataEtapas + iat_kernel32_etapa(d));
   for (int i = 0; i < d.slots_kernel32; ++i) s.push_back({nombre_slot_kernel32(i), iat + 8 * i});
-  if (d.con_shell32) s.push_back({"iat_argv", kRvaIdataEtapas - 0x1000 + iat_shell32_etapa(d)});
+  if (d.con_shell32) s.push_back({"iat_argv", valor_simbolo(kRvaIdataEtapas + iat_shell32_etapa(d))});
   switch (e.memoria) {
     case MemoriaEtapa::pila: break;
     case MemoriaEtapa::heap_lineal:
@@ -49,7 +49,6 @@ std::string imagen(const EtapaDriver& e, std::string_view codigo_final) {
 }  // namespace
 
 constinit const ObjetivoEtapas kObjetivoWindows = {
-    .nombre = "windows",
     .comprueba_version = true,
     .arranques = {{
         {arranque_windows_etapa1, x64_prologo_etapa1, x64_guarda_pila_r14},

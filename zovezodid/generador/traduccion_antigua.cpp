@@ -54,14 +54,15 @@ constexpr struct {
 // Some CALL_NATIVE of the module, reachable or not, calls a native of the
 // driver's own revision.
 bool llama_nativas_propias(const ModuloPcode& modulo, const Eslabon& e) {
-  bool hallada = false;
-  for (uint32_t ip = 0; ip < modulo.num_instrucciones; ++ip) {
-    const InstruccionPcode ins = decodificar_instruccion(modulo, ip);
-    if (ins.opcode == CALL_NATIVE && ins.a < NUM_NATIVAS && tabla_nativas[ins.a].version_menor == e.nivel &&
-        tabla_nativas[ins.a].revision == e.revision)
-      hallada = true;
+  const unsigned char* registro = registros(modulo, 0, modulo.num_instrucciones);
+  const unsigned char* const fin = registro + size_t{BYTES_INSTRUCCION} * modulo.num_instrucciones;
+  for (; registro != fin; registro += BYTES_INSTRUCCION) {
+    if (registro[0] != CALL_NATIVE) continue;
+    const uint32_t a = decodificar_registro(registro).a;
+    if (a < NUM_NATIVAS && tabla_nativas[a].version_menor == e.nivel && tabla_nativas[a].revision == e.revision)
+      return true;
   }
-  return hallada;
+  return false;
 }
 
 bool entrega(const Eslabon& e, const ModuloPcode& modulo) {
