@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mediana.h"
 #include "bench/proceso/modulo_recto.h"
 #include "tests/comun/constructor_modulo.h"
 #include "zovezodid/pcode/cargador.h"
@@ -55,11 +56,7 @@ struct Caso {
   std::vector<double> segundos;
 };
 
-double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::mediana;
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/mediana.h"
 #include "bench/proceso/modulo_recto.h"
 
 namespace {
@@ -49,11 +50,7 @@ struct Medida {
   long pico_kib = 0;
 };
 
-double mediana(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::mediana;
 
 double mejor(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
