@@ -1,6 +1,5 @@
 #include "instalador/creacion.h"
 
-#include "servicios/codigos.h"
 #include "servicios/copia.h"
 #include "servicios/sistema_operativo.h"
 

@@ -8,7 +8,8 @@ namespace servicios {
 // into a pipe nobody reads or past the file-size limit fails with its error
 // code instead of ending the process by a signal. The children that the
 // operating-system layer starts get these signals back in their default
-// disposition.
+// disposition, but for one of the first three that the program was started
+// with ignored: that one stays ignored for them too.
 void iniciar_programa();
 
 }  // namespace servicios

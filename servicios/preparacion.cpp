@@ -1,6 +1,5 @@
 #include "servicios/preparacion.h"
 
-#include "servicios/codigos.h"
 #include "servicios/copia.h"
 #include "servicios/plataforma.h"
 #include "servicios/rutas.h"

@@ -221,6 +221,15 @@ int pid_escrito(const std::string& archivo, int mientras) {
 
 bool grupo_vacio(int grupo) { return ::kill(-grupo, 0) != 0 && errno == ESRCH; }
 
+void limitar_espacio(uint64_t margen) {
+  std::ifstream estado("/proc/self/status");
+  rlim_t en_uso = 0;
+  for (std::string l; std::getline(estado, l);)
+    if (l.starts_with("VmSize:")) en_uso = std::stoull(l.substr(7)) * 1024;
+  const rlimit limite = {en_uso + margen, en_uso + margen};
+  if (en_uso == 0 || ::setrlimit(RLIMIT_AS, &limite) != 0) ::_exit(2);
+}
+
 DirectorioTemporal::DirectorioTemporal() {
   std::string plantilla = (std::filesystem::temp_directory_path() / "zv-prueba-XXXXXX").string();
   if (::mkdtemp(plantilla.data()) == nullptr) throw std::runtime_error("mkdtemp");

@@ -112,6 +112,11 @@ int pid_escrito(const std::string& archivo, int mientras);
 // True when no process of the process group is left.
 bool grupo_vacio(int grupo);
 
+// Limits this process's address space to what it maps now (VmSize, from
+// /proc/self/status) and `margen` bytes more; ends it with status 2 when it
+// cannot.
+void limitar_espacio(uint64_t margen);
+
 // The same in directorio when it is not empty.
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const std::string& directorio = "");
 

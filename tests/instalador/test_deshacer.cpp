@@ -3,14 +3,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,6 +18,7 @@
 #include "instalador/principal.h"
 #include "servicios/sistema_con_fallos.h"
 #include "servicios/sistema_linux.h"
+#include "tests/comun/proceso.h"
 #include "tests/instalador/escenario.h"
 
 using namespace instalador;
@@ -163,12 +161,7 @@ namespace {
 // chained to the one before so that none is left unused.
 void* tomado = nullptr;
 void agotar_memoria() {
-  std::ifstream estado("/proc/self/status");
-  rlim_t en_uso = 0;
-  for (std::string l; std::getline(estado, l);)
-    if (l.starts_with("VmSize:")) en_uso = std::stoull(l.substr(7)) * 1024;
-  const rlimit limite = {en_uso, en_uso};
-  if (en_uso == 0 || ::setrlimit(RLIMIT_AS, &limite) != 0) ::_exit(2);
+  zovezodid::prueba::limitar_espacio(0);
   while (void* p = std::malloc(64)) {
     *static_cast<void**>(p) = tomado;
     tomado = p;

@@ -30,9 +30,9 @@ namespace {
 const std::string kPrefijo = "Quivrena: error de ejecucion: ";
 const std::string kUso = kPrefijo + "Uso: veltrano ORIGEN DESTINO SHA256_LANZADOR SHA256_REPL\n";
 
-ResultadoProceso veltrano(std::vector<std::string> args) {
+ResultadoProceso veltrano(std::vector<std::string> args, const OpcionesProceso& opciones = {}) {
   args.insert(args.begin(), VELTRANO);
-  return ejecutar(args);
+  return ejecutar(args, opciones);
 }
 
 std::string linea(const std::string& etapa, int64_t codigo) {
@@ -310,15 +310,13 @@ TEST_F(Veltrano, ConYSinSeparadorFinalEsLaMismaRaiz) {
 TEST_F(Veltrano, SinMemoriaTerminaComoUnPasoFallido) {
   const std::regex linea_sin_memoria(kPrefijo +
                                      "Instalacion candidata: \\w+ codigo=-12 limpieza=0\n");
-  std::vector<std::string> a = {VELTRANO};
-  for (const auto& x : e.argumentos()) a.push_back(x);
   int sin_memoria = 0, con_linea = 0;
   bool completa = false;
   for (int kib = 1024; kib <= 65536 && !completa; kib += 16) {
     SCOPED_TRACE(std::to_string(kib) + " KiB");
     OpcionesProceso limitado;
     limitado.limite_memoria = uint64_t{1024} * kib;
-    ResultadoProceso r = ejecutar(a, limitado);
+    ResultadoProceso r = veltrano(e.argumentos(), limitado);
     ASSERT_EQ(r.senal, 0) << r.error;
     EXPECT_EQ(r.salida, r.estado == 0 ? "INSTALACION CANDIDATA OK\n" : "");
     if (r.estado == 0) {

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -262,17 +260,6 @@ TEST(LanzadorDeathTest, VariablesConLasReglasDeWindows) {
   }
 }
 
-// Leaves this process one more megabyte of address space than it holds now
-// (from /proc/self/status); ends it with status 2 when it cannot.
-void limitar_espacio() {
-  std::ifstream estado("/proc/self/status");
-  rlim_t en_uso = 0;
-  for (std::string l; std::getline(estado, l);)
-    if (l.starts_with("VmSize:")) en_uso = std::stoull(l.substr(7)) * 1024;
-  const rlimit limite = {en_uso + (1 << 20), en_uso + (1 << 20)};
-  if (en_uso == 0 || ::setrlimit(RLIMIT_AS, &limite) != 0) ::_exit(2);
-}
-
 // Memory that runs out again once the reserve is spent ends the launcher
 // with status 1 and nothing written: here while it copies its arguments,
 // before anything was made.
@@ -284,7 +271,8 @@ TEST(LanzadorDeathTest, SinMemoria) {
   for (const auto& t : textos) argv.push_back(t.c_str());
   EXPECT_EXIT(
       {
-        limitar_espacio();
+        // One more megabyte than the process holds now.
+        zovezodid::prueba::limitar_espacio(1 << 20);
         lanzador::principal_lanzador(static_cast<int>(argv.size()), argv.data());
       },
       ::testing::ExitedWithCode(1), "^$");
