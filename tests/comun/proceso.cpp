@@ -184,15 +184,16 @@ MomentosAlAzar::MomentosAlAzar(const std::vector<std::string>& argv,
   if (!esperar_captura(p.pid(), senal)) return;
   const auto inicio = std::chrono::steady_clock::now();
   if (p.esperar().estado != 0) return;
-  microsegundos_ = std::chrono::duration_cast<std::chrono::microseconds>(
-                       std::chrono::steady_clock::now() - inicio)
-                       .count();
+  ventana_ = static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now() - inicio)
+                                     .count());
 }
 
 void MomentosAlAzar::esperar_uno() {
-  ::usleep(
-      static_cast<useconds_t>(std::uniform_int_distribution<int64_t>(0, microsegundos_)(azar_)));
+  ::usleep(static_cast<useconds_t>(std::uniform_real_distribution<double>(0, ventana_)(azar_)));
 }
+
+void MomentosAlAzar::anotar(bool seguia) { ventana_ *= seguia ? 1.03 : 0.85; }
 
 bool esperar_abierto(int pid, const std::string& ruta) {
   const std::string fd = "/proc/" + std::to_string(pid) + "/fd";

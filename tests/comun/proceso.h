@@ -82,19 +82,24 @@ class ProcesoEnCurso {
 // /proc tells); false when the process ended first.
 bool esperar_captura(int pid, int senal);
 
-// Random moments of a program's run: one run, which must end with status 0,
-// measures how long the program lasts once it catches `senal`; each
-// esperar_uno() then sleeps for a random part of that time.
+// Random moments of a program's run, following the load of the machine. One
+// run, which must end with status 0, measures how long the program lasts
+// once it catches `senal`: that is the first window. Each esperar_uno()
+// sleeps for a random part of the window, and anotar() tells whether that
+// moment still met the run: a run that had ended narrows the window, one
+// still going widens it a little, so that the window stays just over the
+// length of a run however the load changes.
 class MomentosAlAzar {
  public:
   MomentosAlAzar(const std::vector<std::string>& argv, const OpcionesProceso& opciones, int senal,
                  unsigned semilla);
   // The measuring run caught the signal and ended with status 0.
-  bool medido() const { return microsegundos_ >= 0; }
+  bool medido() const { return ventana_ >= 0; }
   void esperar_uno();
+  void anotar(bool seguia);
 
  private:
-  int64_t microsegundos_ = -1;
+  double ventana_ = -1;  // microseconds
   std::mt19937 azar_;
 };
 

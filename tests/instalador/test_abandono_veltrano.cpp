@@ -169,6 +169,7 @@ TEST_F(AbandonoVeltrano, SenalesEnMomentosAlAzar) {
     const bool interrumpida = r.estado == 1 && std::regex_match(r.error, fallo);
     EXPECT_TRUE(completa || interrumpida) << r.estado << " " << r.error;
     interrumpidas += interrumpida;
+    momentos.anotar(!completa);
     if (!completa && std::filesystem::exists(e.destino)) ++con_restos;
     EXPECT_TRUE(zovezodid::prueba::grupo_vacio(p.pid()));
     std::filesystem::remove_all(e.destino);

@@ -223,6 +223,7 @@ TEST_F(AbandonoLanzador, SenalesEnMomentosAlAzar) {
                                            (envio.al_grupo && r.error == programa_interrumpido));
     EXPECT_TRUE(completa || fallida) << r.estado << " " << r.error;
     interrumpidas += fallida;
+    momentos.anotar(!completa);
     EXPECT_TRUE(grupo_vacio(p.pid()));
     if (!trabajo_.nombres().empty() || !publicacion_.nombres().empty()) {
       ++con_restos;

@@ -521,22 +521,8 @@ TEST_F(Salida, InterrumpidaMientrasEscribe) {
 // new one and nothing else.
 TEST_F(Salida, InterrumpidaEnCualquierMomento) {
   const std::string nuevo = entrada_grande();
-
-  // How long a run lasts once its handlers stand.
-  double duracion = 0;
-  {
-    const int nulo = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    const pid_t pid = lanzar({entrada, salida}, std::nullopt, nulo);
-    ::close(nulo);
-    ASSERT_TRUE(esperar_captura(pid, SIGHUP));
-    const auto inicio = std::chrono::steady_clock::now();
-    int estado = 0;
-    ASSERT_EQ(::waitpid(pid, &estado, 0), pid);
-    duracion = static_cast<double>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - inicio).count());
-  }
-  std::mt19937 azar(4321);
-  std::uniform_real_distribution<double> momento(0, duracion);
+  MomentosAlAzar momentos({ZOVEZODID, entrada, salida}, {}, SIGHUP, 4321);
+  ASSERT_TRUE(momentos.medido());
   const int senales[] = {SIGINT, SIGTERM, SIGHUP};
   int interrumpidas = 0;
   for (int vuelta = 0; vuelta < 60; ++vuelta) {
@@ -548,8 +534,9 @@ TEST_F(Salida, InterrumpidaEnCualquierMomento) {
     const pid_t pid = lanzar({entrada, salida}, std::nullopt, nulo);
     ::close(nulo);
     // Signals before the handlers stand belong to the start of the process.
-    if (esperar_captura(pid, SIGHUP)) {
-      std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(momento(azar))));
+    const bool senalada = esperar_captura(pid, SIGHUP);
+    if (senalada) {
+      momentos.esperar_uno();
       ::kill(pid, senales[vuelta % 3]);
     }
     int estado = 0;
@@ -557,6 +544,7 @@ TEST_F(Salida, InterrumpidaEnCualquierMomento) {
     ASSERT_TRUE(WIFEXITED(estado)) << "ended by signal " << WTERMSIG(estado);
     ASSERT_LE(WEXITSTATUS(estado), 1);
     interrumpidas += WEXITSTATUS(estado) == 1;
+    if (senalada) momentos.anotar(WEXITSTATUS(estado) == 1);
     if (!existe(salida)) {
       EXPECT_FALSE(reemplaza);
       EXPECT_EQ(dir.nombres(), solo({}));
