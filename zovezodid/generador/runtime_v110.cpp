@@ -57,15 +57,8 @@ void procesos(BufferCodigo& b, Usos f) {
   }
 }
 
+// The 1.10 socket routines after the IPv4 ones.
 void sockets_110(BufferCodigo& b, Usos f) {
-  emitir_w18_direccion4(b, "w18b_conectar", "iat_connect");
-  emitir_w18_direccion4(b, "w18c_vincular", "iat_bind");
-  emitir_w18d_escuchar(b);
-  emitir_w19a_aceptar(b);
-  emitir_w19b_enviar(b);
-  emitir_w19c_recibir(b);
-  emitir_w19d_enviar_a(b);
-  emitir_w110a_recibir_de(b);
   if (f & uso::abrir6) emitir_w110h_abrir6(b);
   if (f & uso::vincular6) emitir_w110j_vincular6(b);
   if (f & uso::enviar6) emitir_w110k_enviar6(b);
@@ -92,6 +85,8 @@ void sockets_110(BufferCodigo& b, Usos f) {
   }
 }
 
+// The IPv4 socket routines by use: all eight with the 1.10 tables, whose
+// pre-scan brings every IPv4 use.
 void sockets_ipv4(BufferCodigo& b, Usos f) {
   if (f & uso::connect) emitir_w18_direccion4(b, "w18b_conectar", "iat_connect");
   if (f & uso::bind) emitir_w18_direccion4(b, "w18c_vincular", "iat_bind");
@@ -111,11 +106,8 @@ void emitir_runtime_v110(BufferCodigo& b, Usos f, const pe::DisposicionV110& d) 
   procesos(b, f);
   if (f & uso::sockets) {
     emitir_w18a_sockets(b, f & uso::tiempo_socket);
-    if (f & uso::sockets_110) {
-      sockets_110(b, f);
-    } else {
-      sockets_ipv4(b, f);
-    }
+    sockets_ipv4(b, f);
+    if (f & uso::sockets_110) sockets_110(b, f);
   }
   plantar_simbolos_v110(b, d, f);
 }
