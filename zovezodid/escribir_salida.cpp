@@ -89,13 +89,10 @@ class Temporal {
     if (fd_ >= 0) return true;
     // EISDIR: a kernel without unnamed files; EOPNOTSUPP: a file system.
     if (errno != EOPNOTSUPP && errno != EISDIR) return false;
-    for (int intento = 0; intento < kIntentosDeNombre; ++intento) {
-      tomar_nombre(intento);
-      fd_ = ::openat(dir, nombre_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
-      if (fd_ >= 0) return true;
-      if (!soltar_nombre_si(EEXIST)) return false;
-    }
-    return false;
+    return hacer_nombre_oculto([&](const std::string& nombre) {
+      fd_ = ::openat(dir, nombre.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, modo);
+      return fd_ >= 0;
+    });
   }
 
   ~Temporal() { descartar(); }
@@ -127,12 +124,7 @@ class Temporal {
       if (errno != EEXIST) return false;
     }
     if (nombre_.empty()) {
-      for (int intento = 0;; ++intento) {
-        if (intento == kIntentosDeNombre) return false;
-        tomar_nombre(intento);
-        if (enlazar(nombre_)) break;
-        if (!soltar_nombre_si(EEXIST)) return false;
-      }
+      if (!hacer_nombre_oculto([this](const std::string& nombre) { return enlazar(nombre); })) return false;
     } else if (!cerrar()) {
       return false;
     }
@@ -147,21 +139,24 @@ class Temporal {
     return ::linkat(AT_FDCWD, en_proc(fd_).c_str(), dir_, nombre.c_str(), AT_SYMLINK_FOLLOW) == 0;
   }
 
-  // The hidden name of this attempt, known to an interruption before the call
-  // that makes it, so that no signal can leave it behind.
-  void tomar_nombre(int intento) {
-    nombre_ = nombre_oculto(intento);
-    anotar_nombre_pendiente(dir_, nombre_.c_str());
-  }
-
-  // After a call that did not make the name: true, the name given up, when
-  // it failed with `error` (the name was taken); else false with errno kept.
-  bool soltar_nombre_si(int error) {
-    const int fallo = errno;
-    olvidar_nombre_pendiente();
-    nombre_.clear();
-    errno = fallo;
-    return fallo == error;
+  // Gives the content a hidden name by `hacer(nombre)`, trying the names in
+  // turn while the one tried is taken (EEXIST). Each is known to an
+  // interruption before the call that makes it, so that no signal can leave
+  // it behind. False, with errno kept and no name, on any other failure or
+  // when every name is taken.
+  template <class Hacer>
+  bool hacer_nombre_oculto(Hacer&& hacer) {
+    for (int intento = 0; intento < kIntentosDeNombre; ++intento) {
+      nombre_ = nombre_oculto(intento);
+      anotar_nombre_pendiente(dir_, nombre_.c_str());
+      if (hacer(nombre_)) return true;
+      const int fallo = errno;
+      olvidar_nombre_pendiente();
+      nombre_.clear();
+      errno = fallo;
+      if (fallo != EEXIST) return false;
+    }
+    return false;
   }
 
   bool cerrar() {
