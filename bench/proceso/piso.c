@@ -120,7 +120,6 @@ int main(int argc, char** argv) {
     char oculto[64];
     nombre_oculto(oculto, sizeof oculto);
     if (linkat(AT_FDCWD, en_proc, dir, oculto, AT_SYMLINK_FOLLOW) != 0) fallar();
-    nombre_oculto(oculto, sizeof oculto);  // made again for the rename, as zovezodid does
     if (renameat(dir, oculto, dir, nombre) != 0 || close(fd) != 0) fallar();
     close(existente);
   }
