@@ -99,8 +99,7 @@ int64_t SistemaOperativo::w17b_iniciar17(std::string_view programa,
                                          const Descriptores& descriptores) {
   for (int64_t d : descriptores)
     if (d < -1 || d > kMaxDescriptorHijo) fatal();
-  if (argumentos.size() > kMaxArgumentosHijo || programa.empty() || !comun::texto_de_sistema(programa))
-    fatal();
+  if (argumentos.size() > kMaxArgumentosHijo || !comun::ruta_de_sistema(programa)) fatal();
   int64_t total = static_cast<int64_t>(programa.size()) + 1;
   for (const auto& a : argumentos) {
     if (!comun::texto_de_sistema(a)) fatal();

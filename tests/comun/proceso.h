@@ -41,8 +41,7 @@ struct OpcionesProceso {
   // the caller's.
   std::optional<uint64_t> limite_memoria;
   // Signals the child starts with ignored, as nohup or a shell starting a
-  // job in the background leaves them; every other one is in its default
-  // disposition.
+  // job in the background leaves them.
   std::vector<int> senales_ignoradas;
   // The child leads a process group of its own, as a shell starts a job, so
   // that the group can be signalled like a terminal does and can be seen to
@@ -53,10 +52,10 @@ struct OpcionesProceso {
 // Runs argv[0] with the arguments argv[1..] (no shell) and waits for it.
 ResultadoProceso ejecutar(const std::vector<std::string>& argv, const OpcionesProceso& opciones);
 
-// A child started and not yet waited for. It starts with every signal in its
-// default disposition (but those of `senales_ignoradas`) and none blocked,
-// as a shell starts it; standard output and error are gathered while it
-// runs.
+// A child started and not yet waited for. It starts with SIGPIPE, SIGXFSZ,
+// SIGINT, SIGTERM and SIGHUP in their default disposition (but those of
+// `senales_ignoradas`, which are ignored) and no signal blocked, as a shell
+// starts it; standard output and error are gathered while it runs.
 class ProcesoEnCurso {
  public:
   ProcesoEnCurso(const std::vector<std::string>& argv, const OpcionesProceso& opciones);
