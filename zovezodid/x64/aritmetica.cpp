@@ -71,6 +71,11 @@ constexpr auto kTagDerechoReal = piezas::tag_cima(kReal, Cc::ne);
 struct FamiliasReal {
   FamiliaEtiquetas otro, fin;
 };
+constexpr FamiliasReal kRealBinaria{familia_fija("real:bin:", ":otro"), familia_fija("real:bin:", ":fin")};
+
+// The families of ADD's concatenation and of its end.
+constexpr FamiliaEtiquetas kSumaCadena = familia_fija("suma:", ":cadena");
+constexpr FamiliaEtiquetas kSumaFin = familia_fija("suma:", ":fin");
 
 // The real path, with the parts of its pieces emitted one by one: a right
 // operand that is not real goes to L0, the other path, bound after it; the
@@ -136,22 +141,21 @@ void x64_suma(BufferCodigo& buffer, int64_t op, int64_t ip) {
     x64_aritmetica_entera(buffer, op, ip);
     return;
   }
-  const Etiqueta cadena = local(buffer, familia_fija("suma:", ":cadena"), ip);
-  const Etiqueta fin = local(buffer, familia_fija("suma:", ":fin"), ip);
+  const Etiqueta cadena = local(buffer, kSumaCadena, ip);
+  const Etiqueta fin = local(buffer, kSumaFin, ip);
   const Etiqueta f = fatal(buffer);
   kSumaOConcatenar.emitir(buffer, 2 * kTamValor, cadena, fin, f, etiqueta_fija(buffer, nombre_fijo("xh_concat")));
 }
 
 void x64_aritmetica_real(BufferCodigo& buffer, int64_t op, int64_t ip) {
   if (op == kOpSuma) {
-    kSumaReal.emitir(buffer, op, 2 * kTamValor, 2 * kTamValor, local(buffer, familia_fija("real:bin:", ":otro"), ip),
-                     local(buffer, familia_fija("real:bin:", ":fin"), ip), etiqueta_fija(buffer, nombre_fijo("xreal_bin")),
-                     local(buffer, familia_fija("suma:", ":cadena"), ip), local(buffer, familia_fija("suma:", ":fin"), ip),
-                     fatal(buffer), etiqueta_fija(buffer, nombre_fijo("xh_concat")));
+    kSumaReal.emitir(buffer, op, 2 * kTamValor, 2 * kTamValor, local(buffer, kRealBinaria.otro, ip),
+                     local(buffer, kRealBinaria.fin, ip), etiqueta_fija(buffer, nombre_fijo("xreal_bin")),
+                     local(buffer, kSumaCadena, ip), local(buffer, kSumaFin, ip), fatal(buffer),
+                     etiqueta_fija(buffer, nombre_fijo("xh_concat")));
     return;
   }
-  ruta_real(buffer, {familia_fija("real:bin:", ":otro"), familia_fija("real:bin:", ":fin")}, nombre_fijo("xreal_bin"),
-            op, ip, x64_suma);
+  ruta_real(buffer, kRealBinaria, nombre_fijo("xreal_bin"), op, ip, x64_suma);
 }
 
 void x64_comparacion(BufferCodigo& buffer, int64_t op, int64_t ip) {

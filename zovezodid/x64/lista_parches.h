@@ -35,18 +35,12 @@ class ListaParches {
   bool empty() const { return pasos_.size() == 0; }
   void reserve(size_t n) { pasos_.reserve(n); }
 
-  // Records a reference whose placeholder ends at fin_campo in the code.
+  // Records a reference whose placeholder ends at fin_campo in the code: a
+  // series of one, in room made for it.
   void agregar(size_t indice_parte, int64_t fin_campo) {
-    exigir_32_bits(static_cast<uint64_t>(fin_campo), indice_parte);
-    const int paso = paso_de(fin_, parte_, indice_parte, fin_campo);
-    if (paso >= 0 && pasos_.cabe(1)) {
-      *pasos_.espacio(1) = static_cast<char>(paso);
-      pasos_.avanzar(1);
-    } else {
-      saltar(fin_campo, indice_parte, paso);
-    }
-    fin_ = static_cast<uint64_t>(fin_campo);
-    parte_ = indice_parte;
+    Serie s{pasos_.espacio(kBytesSalto), fin_, parte_, 0};
+    anotar(s, indice_parte, fin_campo);
+    cerrar(s);
   }
 
   // References recorded one by one into the room already made, then counted
@@ -137,16 +131,6 @@ class ListaParches {
     const uint32_t v[] = {static_cast<uint32_t>(fin_campo), static_cast<uint32_t>(indice_parte)};
     std::memcpy(d + 1, v, 8);
     return kBytesSalto;
-  }
-  // agregar for a reference without a one-byte step or without room.
-  [[gnu::noinline]] void saltar(int64_t fin_campo, size_t indice_parte, int paso) {
-    char* d = pasos_.espacio(kBytesSalto);
-    if (paso >= 0) {
-      d[0] = static_cast<char>(paso);
-      pasos_.avanzar(1);
-    } else {
-      pasos_.avanzar(escribir_salto(d, fin_campo, indice_parte));
-    }
   }
   static uint32_t leer32(const uint8_t* p) {
     uint32_t v;
